@@ -1,0 +1,73 @@
+#include "app/Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/StartupScenes.h"
+#include "engine/core/Console.h"
+#include "engine/core/ContentError.h"
+#include "engine/core/EngineLoop.h"
+#include "engine/core/EventLog.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+namespace App {
+namespace {
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+}  // namespace
+
+int Run(const Options& o) {
+    using namespace Engine;
+    if (!o.eventLog.empty() && !EventLog::Open(o.eventLog)) return 1;
+
+    bool headless = o.headless;
+    if (!headless && !HasDisplay()) {
+        Console::Log("No display found: running headless");
+        headless = true;
+    }
+    if (!headless) {
+        Console::Log("The window is not available in this build: running headless");
+        headless = true;
+    }
+
+    MainThreadQueue::BindMainThread();
+    ManualClock manual;
+    RealClock real;
+    if (o.speedMax) {
+        EngineLoop::SetClock(&manual);
+        EngineLoop::SetFixedFrameTime(1.0 / 60.0);
+    } else {
+        EngineLoop::SetClock(&real);
+    }
+    Time::SetTargetFrameRate(60);
+
+    SceneManager::SetBuildList(StartupScenes::BuildList());
+    EventLog::Write("app_start", {{"headless", headless}, {"speed", o.speedMax ? "max" : "real"}});
+
+    int code = 0;
+    try {
+        SceneManager::LoadScene(0);
+        int64_t frame = 0;
+        while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
+            EngineLoop::RunFrame();
+            ++frame;
+        }
+        EngineLoop::SendApplicationQuit();
+        EventLog::Write("app_quit", {{"frames", frame}});
+    } catch (const ContentError& e) {
+        std::fprintf(stderr, "billow: error: %s\n", e.what());
+        EventLog::Write("error", {{"message", e.what()}});
+        code = 2;
+    }
+    EngineLoop::Reset();
+    EventLog::Close();
+    return code;
+}
+
+}  // namespace App

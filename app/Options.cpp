@@ -1,0 +1,30 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace App {
+
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+    CLI::App cli{"Billow: a runner game with its publisher's service layer"};
+    cli.add_flag("--headless", o.headless, "Run without a window");
+    cli.add_option("--frames", o.frames, "Quit after this many frames")->check(CLI::NonNegativeNumber);
+    std::string speed;
+    cli.add_option("--speed", speed, "'max': simulate frames as fast as possible (1/60 s each)")
+        ->check(CLI::IsMember({"max", "real"}));
+    cli.add_option("--data-dir", o.dataDir, "Folder for saved progress and caches");
+    uint64_t seed = 0;
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed for every random choice");
+    cli.add_flag("--emulate-mobile", o.emulateMobile, "Report a mobile platform");
+    cli.add_option("--event-log", o.eventLog, "Write the event log (JSON lines) to this file");
+    cli.add_option("--content", o.contentDir, "Content folder (default: the shipped content/)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    o.speedMax = speed == "max";
+    if (seedOpt->count()) o.seed = seed;
+    return std::nullopt;
+}
+
+}  // namespace App

@@ -1,0 +1,24 @@
+#pragma once
+// The command line of `billow`.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace App {
+
+struct Options {
+    bool headless = false;
+    int64_t frames = -1;  // run this many frames, then quit; -1: until the window closes
+    bool speedMax = false;  // manual clock stepped by 1/60 s per frame, no sleeping
+    std::string dataDir;    // persistent data folder; default $XDG_DATA_HOME/billow
+    std::optional<uint64_t> seed;
+    bool emulateMobile = false;
+    std::string eventLog;
+    std::string contentDir;  // default: content/ beside the executable's source tree
+};
+
+// Parses argv. Returns the exit code to stop with (0 for --help), or nullopt to go on.
+std::optional<int> ParseOptions(int argc, char** argv, Options& out);
+
+}  // namespace App

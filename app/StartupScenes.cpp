@@ -1,0 +1,42 @@
+#include "app/StartupScenes.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
+#include "engine/core/GameObject.h"
+
+namespace App {
+namespace {
+using namespace Engine;
+
+// Placeholder loader of the start-up scene: opens the two other scenes beside it.
+class StartupLoader final : public Behaviour {
+public:
+    void Start() override {
+        SceneManager::LoadSceneAsync("UI", LoadSceneMode::Additive);
+        auto env = SceneManager::LoadSceneAsync("SampleScene", LoadSceneMode::Additive);
+        if (env)
+            env->Completed.Add([](AsyncOperation&) {
+                if (Scene* s = SceneManager::GetSceneByName("SampleScene"))
+                    SceneManager::SetActiveScene(s);
+                Console::Log("Environment Loaded!");
+            });
+    }
+};
+
+void LogLoaded(Scene* scene, LoadSceneMode) {
+    EventLog::Write("scene_loaded", {{"scene", scene->name()}, {"index", scene->buildIndex()}});
+}
+}  // namespace
+
+std::vector<BuildListEntry> StartupScenes::BuildList() {
+    static ScopedConnection logLoads = SceneManager::sceneLoaded().Add(LogLoaded);
+    return {
+        {"Startup", "", [](Scene& s) { s.CreateRoot("SceneLoader")->AddComponent<StartupLoader>(); }},
+        {"UI", "", [](Scene& s) { s.CreateRoot("Canvas"); }},
+        {"SampleScene", "", [](Scene& s) { s.CreateRoot("Environment"); }},
+    };
+}
+
+}  // namespace App

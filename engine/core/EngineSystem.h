@@ -1,0 +1,26 @@
+#pragma once
+// A subsystem that takes part in the frame (physics, input, animation, particles, rendering).
+// Systems are registered with the loop and called in each phase in the order of `order`.
+
+namespace Engine {
+
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    // Lower runs first within a phase.
+    virtual int order() const { return 0; }
+    // Start of the frame: poll input devices and windows.
+    virtual void OnInput() {}
+    // Once per fixed step, after the behaviours' FixedUpdate (physics steps here).
+    virtual void OnFixedStep(float dt) {}
+    // After the behaviours' Update and the routine phase (animators, particles).
+    virtual void OnUpdate(float dt) {}
+    // After LateUpdate.
+    virtual void OnRender() {}
+    // After deferred destruction; the frame is over.
+    virtual void OnEndFrame() {}
+    // Every scene is being destroyed (engine reset); drop all state.
+    virtual void OnReset() {}
+};
+
+}  // namespace Engine
