@@ -212,6 +212,12 @@ struct Color {
     static constexpr Color Magenta() { return {1, 0, 1, 1}; }
 };
 
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;  // unit length
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     constexpr bool operator==(const Rect&) const = default;

@@ -1,0 +1,24 @@
+#pragma once
+// The folders the game reads and writes. All are absolute; the writable ones are created on
+// first use.
+
+#include <string>
+
+namespace Engine {
+
+class Paths {
+public:
+    // content/ (read-only data shipped with the game).
+    static const std::string& dataPath();
+    static void SetDataPath(std::string path);
+    // content/StreamingAssets: files shipped as they are.
+    static std::string streamingAssetsPath();
+    // $XDG_DATA_HOME/billow (or ~/.local/share/billow), unless --data-dir set another.
+    static const std::string& persistentDataPath();
+    static void SetPersistentDataPath(std::string path);
+    // A cache folder that may be emptied between runs ($XDG_CACHE_HOME/billow or /tmp).
+    static const std::string& temporaryCachePath();
+    static void SetTemporaryCachePath(std::string path);
+};
+
+}  // namespace Engine
