@@ -9,7 +9,7 @@ namespace App {
 
 struct Options {
     bool headless = false;
-    int64_t frames = -1;  // run this many frames, then quit; -1: until the window closes
+    int64_t frames = -1;    // run this many frames, then quit; -1: until the window closes
     bool speedMax = false;  // manual clock stepped by 1/60 s per frame, no sleeping
     std::string dataDir;    // persistent data folder; default $XDG_DATA_HOME/billow
     std::optional<uint64_t> seed;

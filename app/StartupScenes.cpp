@@ -33,7 +33,8 @@ void LogLoaded(Scene* scene, LoadSceneMode) {
 std::vector<BuildListEntry> StartupScenes::BuildList() {
     static ScopedConnection logLoads = SceneManager::sceneLoaded().Add(LogLoaded);
     return {
-        {"Startup", "", [](Scene& s) { s.CreateRoot("SceneLoader")->AddComponent<StartupLoader>(); }},
+        {"Startup", "",
+         [](Scene& s) { s.CreateRoot("SceneLoader")->AddComponent<StartupLoader>(); }},
         {"UI", "", [](Scene& s) { s.CreateRoot("Canvas"); }},
         {"SampleScene", "", [](Scene& s) { s.CreateRoot("Environment"); }},
     };

@@ -44,9 +44,13 @@ RoutineHandle Behaviour::StartCoroutine(Routine routine) {
     return Routines::Start(std::move(routine), this);
 }
 
-void Behaviour::StopCoroutine(const RoutineHandle& handle) { Routines::Stop(handle); }
+void Behaviour::StopCoroutine(const RoutineHandle& handle) {
+    Routines::Stop(handle);
+}
 
-void Behaviour::StopAllCoroutines() { Routines::StopAllOwnedBy(this); }
+void Behaviour::StopAllCoroutines() {
+    Routines::StopAllOwnedBy(this);
+}
 
 namespace {
 Routine InvokeAfter(std::function<void()> fn, float delay) {

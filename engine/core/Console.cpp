@@ -21,17 +21,26 @@ std::mutex gListenerMutex;
 
 const char* LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
 }  // namespace
 
-void Console::Log(std::string_view m, const Object* c) { Write(LogLevel::Info, m, c); }
-void Console::LogWarning(std::string_view m, const Object* c) { Write(LogLevel::Warning, m, c); }
-void Console::LogError(std::string_view m, const Object* c) { Write(LogLevel::Error, m, c); }
+void Console::Log(std::string_view m, const Object* c) {
+    Write(LogLevel::Info, m, c);
+}
+void Console::LogWarning(std::string_view m, const Object* c) {
+    Write(LogLevel::Warning, m, c);
+}
+void Console::LogError(std::string_view m, const Object* c) {
+    Write(LogLevel::Error, m, c);
+}
 
 void Console::Write(LogLevel level, std::string_view message, const Object* context) {
     if (gEcho.load(std::memory_order_relaxed) &&
@@ -56,8 +65,12 @@ void Console::Write(LogLevel level, std::string_view message, const Object* cont
     Listeners().Invoke(level, message);
 }
 
-void Console::SetEchoLevel(LogLevel level) { gEchoLevel = static_cast<int>(level); }
-void Console::SetEcho(bool on) { gEcho = on; }
+void Console::SetEchoLevel(LogLevel level) {
+    gEchoLevel = static_cast<int>(level);
+}
+void Console::SetEcho(bool on) {
+    gEcho = on;
+}
 
 Connection Console::AddListener(std::function<void(LogLevel, std::string_view)> listener) {
     std::lock_guard lock(gListenerMutex);

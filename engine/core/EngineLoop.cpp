@@ -25,7 +25,9 @@ LoopState& L() {
     static LoopState s;
     return s;
 }
-IClock& ClockRef() { return L().clock ? *L().clock : L().realClock; }
+IClock& ClockRef() {
+    return L().clock ? *L().clock : L().realClock;
+}
 
 template <class Fn>
 void ForSystems(Fn&& fn) {
@@ -39,8 +41,12 @@ void EngineLoop::SetClock(IClock* clock) {
     L().clock = clock;
     L().lastNow = -1.0;
 }
-IClock* EngineLoop::clock() { return &ClockRef(); }
-void EngineLoop::SetFixedFrameTime(double seconds) { L().fixedFrameTime = seconds; }
+IClock* EngineLoop::clock() {
+    return &ClockRef();
+}
+void EngineLoop::SetFixedFrameTime(double seconds) {
+    L().fixedFrameTime = seconds;
+}
 
 void EngineLoop::AddSystem(EngineSystem* system) {
     auto& v = L().systems;
@@ -60,17 +66,17 @@ void EngineLoop::RunFrame() {
     IClock& clock = ClockRef();
     auto* manual = dynamic_cast<ManualClock*>(&clock);
 
+    if (s.lastNow < 0.0) {
+        s.lastNow = clock.Now();
+        s.startNow = s.lastNow;
+    }
     // Hold the target frame rate on a real clock; a manual clock moves by a fixed step.
     if (manual && s.fixedFrameTime > 0.0) {
         manual->Advance(s.fixedFrameTime);
-    } else if (!manual && Time::targetFrameRate() > 0 && s.lastNow >= 0.0) {
+    } else if (!manual && Time::targetFrameRate() > 0 && s.nextFrameAt > 0.0) {
         clock.SleepUntil(s.nextFrameAt);
     }
     double now = clock.Now();
-    if (s.lastNow < 0.0) {
-        s.lastNow = now;
-        s.startNow = now;
-    }
     double unscaled = std::min<double>(now - s.lastNow, Time::maximumDeltaTime());
     s.lastNow = now;
     if (Time::targetFrameRate() > 0)
@@ -131,8 +137,12 @@ void EngineLoop::RunFrame() {
     ForSystems([](EngineSystem* sys) { sys->OnEndFrame(); });
 }
 
-bool EngineLoop::quitRequested() { return L().quit; }
-void EngineLoop::RequestQuit() { L().quit = true; }
+bool EngineLoop::quitRequested() {
+    return L().quit;
+}
+void EngineLoop::RequestQuit() {
+    L().quit = true;
+}
 
 void EngineLoop::SendApplicationPause(bool paused) {
     Lifecycle::ForEachActiveBehaviour([paused](Behaviour* b) { b->OnApplicationPause(paused); });

@@ -30,7 +30,9 @@ void EventLog::Close() {
     gOpen = false;
 }
 
-bool EventLog::IsOpen() { return gOpen.load(std::memory_order_relaxed); }
+bool EventLog::IsOpen() {
+    return gOpen.load(std::memory_order_relaxed);
+}
 
 void EventLog::Write(std::string_view type, const nlohmann::json& fields) {
     if (!IsOpen()) return;
@@ -46,7 +48,9 @@ void EventLog::Write(std::string_view type, const nlohmann::json& fields) {
     if (gFile) std::fwrite(line.data(), 1, line.size(), gFile);
 }
 
-void EventLog::Write(std::string_view type) { Write(type, nlohmann::json::object()); }
+void EventLog::Write(std::string_view type) {
+    Write(type, nlohmann::json::object());
+}
 
 void EventLog::Flush() {
     std::lock_guard lock(gMutex);

@@ -44,9 +44,13 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     return scene->CreateRoot(std::move(name));
 }
 
-Scene* GameObject::scene() const { return scene_; }
+Scene* GameObject::scene() const {
+    return scene_;
+}
 
-bool GameObject::activeInHierarchy() const { return hierarchyActive_; }
+bool GameObject::activeInHierarchy() const {
+    return hierarchyActive_;
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

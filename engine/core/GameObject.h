@@ -39,7 +39,8 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
-        return static_cast<T*>(AddComponentInstance(std::make_unique<T>(std::forward<Args>(args)...)));
+        return static_cast<T*>(
+            AddComponentInstance(std::make_unique<T>(std::forward<Args>(args)...)));
     }
     // Adds a component by its registered type name; nullptr when the name is unknown.
     Component* AddComponent(std::string_view typeName);

@@ -74,9 +74,13 @@ void Walk(Fn&& fn) {
 }
 }  // namespace
 
-void Lifecycle::SetSlot(Behaviour* b, int slot) { b->updateSlot_ = slot; }
+void Lifecycle::SetSlot(Behaviour* b, int slot) {
+    b->updateSlot_ = slot;
+}
 
-Lifecycle::ConstructionScope::ConstructionScope() { ++gConstructionDepth; }
+Lifecycle::ConstructionScope::ConstructionScope() {
+    ++gConstructionDepth;
+}
 
 Lifecycle::ConstructionScope::~ConstructionScope() {
     if (--gConstructionDepth > 0) return;
@@ -173,10 +177,11 @@ void Lifecycle::RefreshActivation(GameObject* go) {
 }
 
 void Lifecycle::ComponentEnabledChanged(Component* c) {
-    if (!c->gameObject() || !c->gameObject()->activeInHierarchy() || gConstructionDepth > 0)
-        return;
-    if (c->enabled_) Activate(c);
-    else Deactivate(c);
+    if (!c->gameObject() || !c->gameObject()->activeInHierarchy() || gConstructionDepth > 0) return;
+    if (c->enabled_)
+        Activate(c);
+    else
+        Deactivate(c);
 }
 
 void Lifecycle::ScheduleDestroy(Object* object, double atTime) {
@@ -224,8 +229,8 @@ void Lifecycle::DestroyNow(Object* object) {
         DestroyComponent(c);
         GameObject* go = c->gameObject();
         auto& comps = go->components_;
-        auto it = std::find_if(comps.begin(), comps.end(),
-                               [c](const auto& p) { return p.get() == c; });
+        auto it =
+            std::find_if(comps.begin(), comps.end(), [c](const auto& p) { return p.get() == c; });
         if (it != comps.end()) {
             std::unique_ptr<Component> doomed = std::move(*it);
             comps.erase(it);
@@ -250,8 +255,7 @@ void Lifecycle::DestroyTree(GameObject* go) {
     go->destroying_ = true;
     // Children first; their callbacks may still look at the parent.
     for (size_t i = 0; i < go->children_.size(); ++i) DestroyTree(go->children_[i].get());
-    for (size_t i = 0; i < go->components_.size(); ++i)
-        DestroyComponent(go->components_[i].get());
+    for (size_t i = 0; i < go->components_.size(); ++i) DestroyComponent(go->components_[i].get());
 }
 
 void Lifecycle::RunStarts() {
@@ -288,7 +292,9 @@ void Lifecycle::ForEachActiveBehaviour(const std::function<void(Behaviour*)>& fn
     Walk([&](Behaviour* b) { Call(b, "callback", [&] { fn(b); }); });
 }
 
-size_t Lifecycle::ActiveBehaviourCount() { return gActive.size() - gHoles; }
+size_t Lifecycle::ActiveBehaviourCount() {
+    return gActive.size() - gHoles;
+}
 
 void Lifecycle::Reset() {
     gPendingActivation.clear();

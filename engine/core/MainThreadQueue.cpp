@@ -43,8 +43,12 @@ size_t MainThreadQueue::Pending() {
     return gPending.size();
 }
 
-bool MainThreadQueue::IsMainThread() { return std::this_thread::get_id() == gMainThread; }
-void MainThreadQueue::BindMainThread() { gMainThread = std::this_thread::get_id(); }
+bool MainThreadQueue::IsMainThread() {
+    return std::this_thread::get_id() == gMainThread;
+}
+void MainThreadQueue::BindMainThread() {
+    gMainThread = std::this_thread::get_id();
+}
 
 void MainThreadQueue::Reset() {
     std::lock_guard lock(gMutex);

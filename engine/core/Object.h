@@ -66,8 +66,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) : handle_(object ? object->Handle() : ObjectHandle{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : handle_(other.Handle()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : handle_(other.Handle()) {}
 
     T* Get() const { return static_cast<T*>(detail::ResolveHandle(handle_)); }
     T* operator->() const {

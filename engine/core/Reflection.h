@@ -77,12 +77,10 @@ public:
     }
 
     template <class T>
-        requires std::is_base_of_v<Asset, T>
+    requires std::is_base_of_v<Asset, T>
     void Field(const char* name, std::shared_ptr<T>& asset) {
         AssetSlot slot{
-            [](void* f) -> std::shared_ptr<Asset> {
-                return *static_cast<std::shared_ptr<T>*>(f);
-            },
+            [](void* f) -> std::shared_ptr<Asset> { return *static_cast<std::shared_ptr<T>*>(f); },
             [](void* f, const std::shared_ptr<Asset>& a) {
                 auto typed = std::dynamic_pointer_cast<T>(a);
                 if (a && !typed) return false;
@@ -94,7 +92,7 @@ public:
     }
 
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void Field(const char* name, E& e) {
         int32_t v = static_cast<int32_t>(e);
         Field(name, v);
@@ -102,7 +100,7 @@ public:
     }
 
     template <class T>
-        requires requires(T& t, FieldVisitor& v) { t.Reflect(v); }
+    requires requires(T& t, FieldVisitor& v) { t.Reflect(v); }
     void Field(const char* name, T& nested) {
         if (BeginObject(name)) {
             nested.Reflect(*this);

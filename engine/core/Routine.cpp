@@ -82,12 +82,16 @@ void Abort(std::shared_ptr<Core> c) {
 bool Ready(const Core& c) {
     int64_t frame = Time::frameCount();
     switch (c.wait) {
-        case WaitKind::NextFrame: return frame > c.suspendFrame;
-        case WaitKind::GameSeconds: return frame > c.suspendFrame && Time::time() >= c.until;
+        case WaitKind::NextFrame:
+            return frame > c.suspendFrame;
+        case WaitKind::GameSeconds:
+            return frame > c.suspendFrame && Time::time() >= c.until;
         case WaitKind::RealSeconds:
             return frame > c.suspendFrame && Time::realtimeSinceStartup() >= c.until;
-        case WaitKind::Predicate: return frame > c.suspendFrame && c.predicate && c.predicate();
-        default: return false;
+        case WaitKind::Predicate:
+            return frame > c.suspendFrame && c.predicate && c.predicate();
+        default:
+            return false;
     }
 }
 
@@ -172,14 +176,23 @@ void Wait::detail_::Awaiter::await_suspend(Routine::Handle h) const {
     auto& c = *h.promise().core;
     c.wait = kind;
     switch (kind) {
-        case WaitKind::GameSeconds: c.until = Time::time() + amount; break;
-        case WaitKind::RealSeconds: c.until = Time::realtimeSinceStartup() + amount; break;
-        case WaitKind::Predicate: c.predicate = predicate; break;
-        default: break;
+        case WaitKind::GameSeconds:
+            c.until = Time::time() + amount;
+            break;
+        case WaitKind::RealSeconds:
+            c.until = Time::realtimeSinceStartup() + amount;
+            break;
+        case WaitKind::Predicate:
+            c.predicate = predicate;
+            break;
+        default:
+            break;
     }
 }
 
-const std::string& RoutineHandle::error() const { return core_ ? core_->error : kNoError; }
+const std::string& RoutineHandle::error() const {
+    return core_ ? core_->error : kNoError;
+}
 
 void RoutineHandle::Stop() {
     if (core_) Abort(core_);
@@ -235,7 +248,9 @@ void Routines::RunEndOfFramePhase() {
     gInEndOfFrame = false;
 }
 
-size_t Routines::RunningCount() { return gRoutines.size(); }
+size_t Routines::RunningCount() {
+    return gRoutines.size();
+}
 
 void Routines::Reset() {
     auto all = std::move(gRoutines);

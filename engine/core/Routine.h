@@ -160,15 +160,21 @@ struct Awaiter {
 };
 }  // namespace detail_
 // Resumes in the next frame's routine phase.
-inline detail_::Awaiter NextFrame() { return {Engine::detail::WaitKind::NextFrame}; }
+inline detail_::Awaiter NextFrame() {
+    return {Engine::detail::WaitKind::NextFrame};
+}
 // Seconds of game time (scaled; a time scale of 0 holds it).
-inline detail_::Awaiter Seconds(float s) { return {Engine::detail::WaitKind::GameSeconds, s}; }
+inline detail_::Awaiter Seconds(float s) {
+    return {Engine::detail::WaitKind::GameSeconds, s};
+}
 // Seconds of real time, unaffected by the time scale.
 inline detail_::Awaiter SecondsRealtime(float s) {
     return {Engine::detail::WaitKind::RealSeconds, s};
 }
 // Resumes after this frame is rendered.
-inline detail_::Awaiter EndOfFrame() { return {Engine::detail::WaitKind::EndOfFrame}; }
+inline detail_::Awaiter EndOfFrame() {
+    return {Engine::detail::WaitKind::EndOfFrame};
+}
 // Checked once per frame; continues at once when already true.
 inline detail_::Awaiter Until(std::function<bool()> pred) {
     return {Engine::detail::WaitKind::Predicate, 0.0, std::move(pred)};

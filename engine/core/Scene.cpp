@@ -25,8 +25,10 @@ GameObject* Scene::AdoptRoot(std::unique_ptr<GameObject> object, int index) {
     GameObject* go = object.get();
     go->parent_ = nullptr;
     AssignScene(go, this);
-    if (index < 0 || size_t(index) >= roots_.size()) roots_.push_back(std::move(object));
-    else roots_.insert(roots_.begin() + index, std::move(object));
+    if (index < 0 || size_t(index) >= roots_.size())
+        roots_.push_back(std::move(object));
+    else
+        roots_.insert(roots_.begin() + index, std::move(object));
     return go;
 }
 

@@ -93,8 +93,12 @@ void Activate(Operation& o) {
 void SceneManager::SetBuildList(std::vector<BuildListEntry> entries) {
     S().buildList = std::move(entries);
 }
-const std::vector<BuildListEntry>& SceneManager::BuildList() { return S().buildList; }
-void SceneManager::SetFileLoader(SceneFileLoader loader) { S().fileLoader = std::move(loader); }
+const std::vector<BuildListEntry>& SceneManager::BuildList() {
+    return S().buildList;
+}
+void SceneManager::SetFileLoader(SceneFileLoader loader) {
+    S().fileLoader = std::move(loader);
+}
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name,
                                                              LoadSceneMode mode) {
@@ -148,20 +152,26 @@ void SceneManager::ProcessOperations() {
         s.ops.pop_front();
         if (o.kind == Operation::Kind::Unload) {
             Scene* scene = GetSceneByName(o.sceneName);
-            if (!scene) Console::LogWarning("Unload of scene '" + o.sceneName + "' that is not loaded");
-            else DestroyScene(scene);
+            if (!scene)
+                Console::LogWarning("Unload of scene '" + o.sceneName + "' that is not loaded");
+            else
+                DestroyScene(scene);
             o.op->Complete();
             continue;
         }
         if (!o.prepared) Prepare(o);
-        if (o.op->allowSceneActivation) Activate(o);
-        else keep.push_back(std::move(o));
+        if (o.op->allowSceneActivation)
+            Activate(o);
+        else
+            keep.push_back(std::move(o));
     }
     // Held operations go back in front of anything queued meanwhile, in their order.
     for (auto it = keep.rbegin(); it != keep.rend(); ++it) s.ops.push_front(std::move(*it));
 }
 
-Scene* SceneManager::GetActiveScene() { return S().active; }
+Scene* SceneManager::GetActiveScene() {
+    return S().active;
+}
 
 bool SceneManager::SetActiveScene(Scene* scene) {
     if (!scene || !scene->isLoaded()) return false;
@@ -181,7 +191,9 @@ Scene* SceneManager::GetSceneByBuildIndex(int buildIndex) {
     return nullptr;
 }
 
-int SceneManager::sceneCount() { return int(S().scenes.size()); }
+int SceneManager::sceneCount() {
+    return int(S().scenes.size());
+}
 
 Scene* SceneManager::GetSceneAt(int index) {
     auto& scenes = S().scenes;
@@ -204,8 +216,12 @@ std::vector<Scene*> SceneManager::AllScenes() {
     return out;
 }
 
-Event<Scene*, LoadSceneMode>& SceneManager::sceneLoaded() { return S().loaded; }
-Event<Scene*>& SceneManager::sceneUnloaded() { return S().unloaded; }
+Event<Scene*, LoadSceneMode>& SceneManager::sceneLoaded() {
+    return S().loaded;
+}
+Event<Scene*>& SceneManager::sceneUnloaded() {
+    return S().unloaded;
+}
 
 void SceneManager::Reset() {
     State& s = S();

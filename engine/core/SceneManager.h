@@ -22,8 +22,8 @@ using SceneFileLoader = std::function<SceneBuilder(const std::string& path)>;
 
 struct BuildListEntry {
     std::string name;
-    std::string path;       // content file, read through the file loader
-    SceneBuilder builder;   // or objects made in code (tests, placeholders)
+    std::string path;      // content file, read through the file loader
+    SceneBuilder builder;  // or objects made in code (tests, placeholders)
 };
 
 class SceneManager {
@@ -33,10 +33,10 @@ public:
     static void SetFileLoader(SceneFileLoader loader);
 
     // Queues a load; the returned operation completes in a later scene phase.
-    static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
-                                                          LoadSceneMode mode = LoadSceneMode::Single);
-    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex,
-                                                          LoadSceneMode mode = LoadSceneMode::Single);
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(
+        std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(
+        int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     // Same as the async form; the scene appears in this frame's scene phase.
     static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);

@@ -96,14 +96,18 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 }
 
 void Transform::Translate(Vector3 delta, bool worldSpace) {
-    if (worldSpace) SetPosition(position() + delta);
-    else SetPosition(position() + TransformDirection(delta));
+    if (worldSpace)
+        SetPosition(position() + delta);
+    else
+        SetPosition(position() + TransformDirection(delta));
 }
 
 void Transform::Rotate(Vector3 euler, bool worldSpace) {
     Quaternion r = Quaternion::Euler(euler);
-    if (worldSpace) SetRotation(r * rotation());
-    else SetLocalRotation(localRotation_ * r);
+    if (worldSpace)
+        SetRotation(r * rotation());
+    else
+        SetLocalRotation(localRotation_ * r);
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 up) {
@@ -161,7 +165,9 @@ void Transform::SetSiblingIndex(int index) {
     Touch();
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::max()); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(std::numeric_limits<int>::max());
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;
@@ -202,8 +208,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     std::unique_ptr<GameObject> owned;
     if (GameObject* op = go->parentObject()) {
         auto& kids = op->children_;
-        auto it = std::find_if(kids.begin(), kids.end(),
-                               [go](const auto& k) { return k.get() == go; });
+        auto it =
+            std::find_if(kids.begin(), kids.end(), [go](const auto& k) { return k.get() == go; });
         owned = std::move(*it);
         kids.erase(it);
     } else {

@@ -53,6 +53,8 @@ struct ComponentRegistrar {
 // In one .cpp per component type: registers it under its name for content files.
 #define BILLOW_CONCAT_INNER(a, b) a##b
 #define BILLOW_CONCAT(a, b) BILLOW_CONCAT_INNER(a, b)
-#define BILLOW_COMPONENT_NAMED(Type, Name) \
-    static const ::Engine::ComponentRegistrar<Type> BILLOW_CONCAT(billowRegistrar_, __COUNTER__){Name}
+#define BILLOW_COMPONENT_NAMED(Type, Name)                                                         \
+    static const ::Engine::ComponentRegistrar<Type> BILLOW_CONCAT(billowRegistrar_, __COUNTER__) { \
+        Name                                                                                       \
+    }
 #define BILLOW_COMPONENT(Type) BILLOW_COMPONENT_NAMED(Type, #Type)
