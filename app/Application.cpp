@@ -10,6 +10,7 @@
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 
@@ -47,8 +48,11 @@ int Run(const Options& o) {
     }
     Time::SetTargetFrameRate(60);
 
+    if (o.seed) Random::InitState(*o.seed);
     SceneManager::SetBuildList(StartupScenes::BuildList());
-    EventLog::Write("app_start", {{"headless", headless}, {"speed", o.speedMax ? "max" : "real"}});
+    EventLog::Write(
+        "app_start",
+        {{"headless", headless}, {"speed", o.speedMax ? "max" : "real"}, {"seed", Random::seed()}});
 
     int code = 0;
     try {
