@@ -8,7 +8,8 @@ namespace Engine {
 
 Scene::~Scene() {
     // Callbacks first (OnDisable, OnDestroy), for every root, before anything is freed.
-    for (auto& root : roots_) Lifecycle::DestroyTree(root.get());
+    // Index loop: a callback may add roots while this runs.
+    for (size_t i = 0; i < roots_.size(); ++i) Lifecycle::DestroyTree(roots_[i].get());
     while (!roots_.empty()) roots_.pop_back();
 }
 
