@@ -82,6 +82,7 @@ void Abort(std::shared_ptr<Core> c) {
 bool Ready(const Core& c) {
     int64_t frame = Time::frameCount();
     switch (c.wait) {
+        case WaitKind::None:  // a foreign awaitable: treated as a frame wait
         case WaitKind::NextFrame:
             return frame > c.suspendFrame;
         case WaitKind::GameSeconds:
