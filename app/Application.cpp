@@ -13,6 +13,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/io/Paths.h"
+#include "engine/io/Settings.h"
 
 namespace App {
 namespace {
@@ -25,6 +27,8 @@ bool HasDisplay() {
 
 int Run(const Options& o) {
     using namespace Engine;
+    if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
+    if (!o.contentDir.empty()) Paths::SetDataPath(o.contentDir);
     if (!o.eventLog.empty() && !EventLog::Open(o.eventLog)) return 1;
 
     bool headless = o.headless;
@@ -70,6 +74,7 @@ int Run(const Options& o) {
         code = 2;
     }
     EngineLoop::Reset();
+    Settings::Close();
     EventLog::Close();
     return code;
 }

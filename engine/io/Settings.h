@@ -24,9 +24,16 @@ public:
 
     // Opens (or reopens) the store at `file`; the default is persistentDataPath/settings.db.
     // A file that is not a readable settings database is moved aside with a warning and a
-    // fresh store is started.
+    // fresh store is started. False when the file cannot be used at all (an unwritable
+    // folder): the error is logged and a store that lasts only for this run is used instead.
     static bool Open(const std::string& file);
     static void Close();
+
+    // What a committed Set survives. ProcessCrash (the default): the process being killed at
+    // any point. PowerLoss: also the machine losing power, at the price of a disk flush per
+    // Set. Neither can leave a torn or mixed value.
+    enum class Durability { ProcessCrash, PowerLoss };
+    static void SetDurability(Durability durability);
 };
 
 }  // namespace Engine

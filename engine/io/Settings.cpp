@@ -1,0 +1,444 @@
+#include "engine/io/Settings.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
+#include "engine/io/Paths.h"
+
+namespace Engine {
+namespace {
+namespace fs = std::filesystem;
+
+enum class Kind : int { Int = 0, Float = 1, String = 2 };
+
+const char* KindName(Kind k) {
+    switch (k) {
+        case Kind::Int:
+            return "int";
+        case Kind::Float:
+            return "float";
+        case Kind::String:
+            return "string";
+    }
+    return "?";
+}
+
+// Why a file could not be used: a damaged or foreign file is moved aside, anything else
+// (permissions, a full disk) is not the file's fault and leaves it where it is.
+enum class OpenFailure { None, Damaged, Other };
+
+class Store {
+public:
+    std::mutex mutex;
+
+    bool Open(const std::string& file) {
+        CloseDb();
+        std::string why;
+        OpenFailure failure = TryOpen(file, why);
+        if (failure == OpenFailure::Damaged) {
+            CloseDb();
+            std::string aside = MoveAside(file);
+            Console::LogWarning("Stored settings file '" + file + "' is not readable (" + why +
+                                "); moved it to '" + aside + "' and started a fresh one");
+            EventLog::Write("settings_reset", {{"file", file}, {"moved_to", aside}});
+            failure = TryOpen(file, why);
+        }
+        if (failure != OpenFailure::None) {
+            CloseDb();
+            // Keep the game running on a store that lasts for this process; nothing written
+            // now will be there next time, which the error says.
+            Console::LogError("Cannot open stored settings '" + file + "' (" + why +
+                              "); settings will not be kept after this run");
+            TryOpen(":memory:", why);
+            file_ = file;
+            return false;
+        }
+        file_ = file;
+        return true;
+    }
+
+    void CloseDb() {
+        for (sqlite3_stmt** s : {&get_, &set_, &has_, &del_, &delAll_}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+    void Close() {
+        CloseDb();
+        file_.clear();
+    }
+
+    // Lazily opens the default file, so early readers and writers need no set-up.
+    bool Ready() {
+        if (!db_) Open(Paths::persistentDataPath() + "/settings.db");
+        return db_ != nullptr;
+    }
+
+    // The stored value and its kind, or nothing when the key is missing.
+    template <class F>
+    bool Read(std::string_view key, Kind kind, F&& take) {
+        if (!Ready()) return false;
+        sqlite3_stmt* s = get_;
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        bool found = false;
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW && sqlite3_column_int(s, 0) == static_cast<int>(kind)) {
+            take(s, 1);
+            found = true;
+        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            Console::LogError("Cannot read setting '" + std::string(key) +
+                              "': " + sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return found;
+    }
+
+    template <class Bind>
+    void Write(std::string_view key, Kind kind, Bind&& bind, const nlohmann::json& logged) {
+        if (!Ready()) return;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            sqlite3_stmt* s = set_;
+            sqlite3_reset(s);
+            sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(s, 2, static_cast<int>(kind));
+            bind(s, 3);
+            int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            if (rc == SQLITE_DONE) {
+                nlohmann::json fields{{"op", "set"}, {"key", key}, {"kind", KindName(kind)}};
+                if (!logged.is_null()) fields["value"] = logged;
+                EventLog::Write("setting", fields);
+                return;
+            }
+            if (!RecoverFrom(rc)) {
+                Console::LogError("Cannot store setting '" + std::string(key) +
+                                  "': " + sqlite3_errmsg(db_));
+                return;
+            }
+        }
+    }
+
+    bool Has(std::string_view key) {
+        if (!Ready()) return false;
+        sqlite3_reset(has_);
+        sqlite3_bind_text(has_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        bool found = sqlite3_step(has_) == SQLITE_ROW;
+        sqlite3_reset(has_);
+        sqlite3_clear_bindings(has_);
+        return found;
+    }
+
+    void Delete(std::string_view key) {
+        if (!Ready()) return;
+        sqlite3_reset(del_);
+        sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int rc = sqlite3_step(del_);
+        sqlite3_reset(del_);
+        sqlite3_clear_bindings(del_);
+        if (rc != SQLITE_DONE)
+            Console::LogError("Cannot delete setting '" + std::string(key) +
+                              "': " + sqlite3_errmsg(db_));
+        else
+            EventLog::Write("setting", {{"op", "delete"}, {"key", key}});
+    }
+
+    void DeleteAll() {
+        if (!Ready()) return;
+        sqlite3_reset(delAll_);
+        int rc = sqlite3_step(delAll_);
+        sqlite3_reset(delAll_);
+        if (rc != SQLITE_DONE)
+            Console::LogError(std::string("Cannot delete stored settings: ") + sqlite3_errmsg(db_));
+        else
+            EventLog::Write("setting", {{"op", "delete_all"}});
+    }
+
+    void Checkpoint() {
+        if (db_)
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+private:
+    static bool IsDamage(int rc) {
+        rc &= 0xff;
+        return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+    }
+
+    // A file damaged under a running game is moved aside like one found damaged at start,
+    // and the write is tried once more on the fresh store.
+    bool RecoverFrom(int rc) {
+        if (!IsDamage(rc) || file_.empty() || file_ == ":memory:") return false;
+        std::string file = file_;
+        return Open(file);
+    }
+
+    OpenFailure TryOpen(const std::string& file, std::string& why) {
+        int rc = sqlite3_open_v2(file.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 2000);
+        // Look before writing anything: a damaged or foreign file is kept as it was found.
+        if (!QuickCheck(why)) return OpenFailure::Damaged;
+        if (!LayoutIsOurs(why)) return OpenFailure::Damaged;
+        // One process owns its data folder: the exclusive lock spares every read and write
+        // the shared-memory locking, and a second process is told (busy, then an error)
+        // instead of the two overwriting each other's progress.
+        // WAL with synchronous=NORMAL: a commit is in the log before Set returns, so it
+        // survives the process being killed at any point, and a torn write is impossible.
+        // FULL also syncs the log on every commit (surviving power loss), at the cost of a
+        // disk flush per Set; see Settings::SetDurability.
+        const char* setup =
+            "PRAGMA locking_mode=EXCLUSIVE;PRAGMA journal_mode=WAL;"
+            "CREATE TABLE IF NOT EXISTS settings("
+            "  key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;";
+        char* err = nullptr;
+        rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            why = err ? err : sqlite3_errstr(rc);
+            sqlite3_free(err);
+            return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+        }
+        ApplyDurability();
+        struct {
+            sqlite3_stmt** stmt;
+            const char* sql;
+        } statements[] = {
+            {&get_, "SELECT kind, value FROM settings WHERE key = ?1"},
+            {&set_,
+             "INSERT INTO settings(key, kind, value) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+            {&has_, "SELECT 1 FROM settings WHERE key = ?1"},
+            {&del_, "DELETE FROM settings WHERE key = ?1"},
+            {&delAll_, "DELETE FROM settings"},
+        };
+        for (auto& st : statements) {
+            rc = sqlite3_prepare_v3(db_, st.sql, -1, SQLITE_PREPARE_PERSISTENT, st.stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                why = sqlite3_errmsg(db_);
+                return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+            }
+        }
+        return OpenFailure::None;
+    }
+
+    bool QuickCheck(std::string& why) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) {
+            why = sqlite3_errmsg(db_);
+            return false;
+        }
+        bool ok = false;
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            ok = text && std::string_view(text) == "ok";
+            if (!ok) why = text ? text : "integrity check failed";
+        } else {
+            why = sqlite3_errmsg(db_);
+        }
+        sqlite3_finalize(s);
+        return ok;
+    }
+
+    // An empty file, or one with our table in our columns. Anything else belongs to some
+    // other program (or an incompatible version) and is not ours to change.
+    bool LayoutIsOurs(std::string& why) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(
+            db_, "SELECT count(*), sum(name = 'settings') FROM sqlite_master", -1, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(db_);
+            return false;
+        }
+        bool empty = false, hasTable = false;
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            empty = sqlite3_column_int(s, 0) == 0;
+            hasTable = sqlite3_column_int(s, 1) > 0;
+        }
+        sqlite3_finalize(s);
+        if (empty) return true;
+        if (hasTable && sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM settings LIMIT 0", -1,
+                                           &s, nullptr) == SQLITE_OK) {
+            sqlite3_finalize(s);
+            return true;
+        }
+        why = "not a settings database";
+        return false;
+    }
+
+    static std::string MoveAside(const std::string& file) {
+        char stamp[32];
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+        std::string aside = file + ".corrupt-" + stamp;
+        std::error_code ec;
+        for (int n = 2; fs::exists(aside, ec); ++n)
+            aside = file + ".corrupt-" + stamp + "-" + std::to_string(n);
+        fs::rename(file, aside, ec);
+        if (ec) {
+            Console::LogError("Cannot move '" + file + "' aside: " + ec.message());
+            fs::remove(file, ec);
+        }
+        // The log and index belong to the damaged file; a fresh store must not replay them.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::string side = file + suffix;
+            if (!fs::exists(side, ec)) continue;
+            if (std::string(suffix) == "-wal")
+                fs::rename(side, aside + suffix, ec);
+            else
+                fs::remove(side, ec);
+        }
+        return aside;
+    }
+
+public:
+    void ApplyDurability() {
+        if (!db_) return;
+        sqlite3_exec(db_, fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                     nullptr, nullptr, nullptr);
+    }
+    bool fullSync = false;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string file_;
+    sqlite3_stmt* get_ = nullptr;
+    sqlite3_stmt* set_ = nullptr;
+    sqlite3_stmt* has_ = nullptr;
+    sqlite3_stmt* del_ = nullptr;
+    sqlite3_stmt* delAll_ = nullptr;
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+}  // namespace
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    int value = defaultValue;
+    s.Read(key, Kind::Int, [&](sqlite3_stmt* st, int col) {
+        value = static_cast<int>(sqlite3_column_int64(st, col));
+    });
+    return value;
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.Write(
+        key, Kind::Int, [&](sqlite3_stmt* st, int col) { sqlite3_bind_int64(st, col, value); },
+        value);
+}
+
+float Settings::GetFloat(std::string_view key, float defaultValue) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    float value = defaultValue;
+    s.Read(key, Kind::Float, [&](sqlite3_stmt* st, int col) {
+        value = static_cast<float>(sqlite3_column_double(st, col));
+    });
+    return value;
+}
+
+void Settings::SetFloat(std::string_view key, float value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.Write(
+        key, Kind::Float, [&](sqlite3_stmt* st, int col) { sqlite3_bind_double(st, col, value); },
+        value);
+}
+
+std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    std::string value(defaultValue);
+    s.Read(key, Kind::String, [&](sqlite3_stmt* st, int col) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_blob(st, col));
+        value.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
+    });
+    return value;
+}
+
+void Settings::SetString(std::string_view key, std::string_view value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    // Strings are stored as blobs so any byte (also NUL) comes back as it went in. The
+    // value is not logged: strings are where tokens and identifiers end up.
+    s.Write(
+        key, Kind::String,
+        [&](sqlite3_stmt* st, int col) {
+            sqlite3_bind_blob(st, col, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        },
+        nullptr);
+}
+
+bool Settings::HasKey(std::string_view key) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.Has(key);
+}
+
+void Settings::DeleteKey(std::string_view key) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.Delete(key);
+}
+
+void Settings::DeleteAll() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.DeleteAll();
+}
+
+void Settings::Save() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.Checkpoint();
+}
+
+bool Settings::Open(const std::string& file) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    std::error_code ec;
+    fs::path parent = fs::path(file).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    return s.Open(file);
+}
+
+void Settings::Close() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.Close();
+}
+
+void Settings::SetDurability(Durability durability) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.fullSync = durability == Durability::PowerLoss;
+    s.ApplyDurability();
+}
+
+}  // namespace Engine

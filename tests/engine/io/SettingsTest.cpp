@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <sqlite3.h>
+
+#include "engine/core/EventLog.h"
+#include "engine/io/IoTestSupport.h"
+#include "engine/io/Paths.h"
+#include "engine/io/Settings.h"
+
+using BillowTest::TempDir;
+using Engine::Settings;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings::Close();
+        Engine::Paths::SetPersistentDataPath(dir.path());
+        file = dir / "settings.db";
+    }
+    void TearDown() override {
+        Settings::Close();
+        Engine::EventLog::Close();
+        Engine::Paths::SetPersistentDataPath("");
+    }
+    void Reopen() {
+        Settings::Close();
+        ASSERT_TRUE(Settings::Open(file));
+    }
+    std::vector<std::string> AsideFiles() const {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().starts_with("settings.db.corrupt-") &&
+                !e.path().string().ends_with("-wal"))
+                out.push_back(e.path().string());
+        return out;
+    }
+    TempDir dir;
+    std::string file;
+};
+
+TEST_F(SettingsTest, OpensLazilyInThePersistentDataFolder) {
+    Settings::SetInt("Level", 7);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    Reopen();
+    EXPECT_EQ(Settings::GetInt("Level"), 7);
+}
+
+TEST_F(SettingsTest, ValuesComeBackExactlyAfterReopening) {
+    // Keys are outside input: quotes and SQL in them must be plain text to the store.
+    const std::string nasty = "k'); DROP TABLE settings; --";
+    const std::string binary("a\0b\xff\xfe", 5);
+    Settings::SetInt("min", INT_MIN);
+    Settings::SetInt("max", INT_MAX);
+    Settings::SetFloat("tiny", FLT_MIN);
+    Settings::SetFloat("big", -FLT_MAX);
+    Settings::SetFloat("third", 1.0f / 3.0f);
+    Settings::SetString(nasty, "ok");
+    Settings::SetString("binary", binary);
+    Settings::SetString("empty", "");
+    Settings::SetString("unicode", "Gr\xc3\xbc\xc3\x9f Gott \xf0\x9f\x91\x97");
+    Reopen();
+    EXPECT_EQ(Settings::GetInt("min"), INT_MIN);
+    EXPECT_EQ(Settings::GetInt("max"), INT_MAX);
+    EXPECT_EQ(Settings::GetFloat("tiny"), FLT_MIN);
+    EXPECT_EQ(Settings::GetFloat("big"), -FLT_MAX);
+    EXPECT_EQ(Settings::GetFloat("third"), 1.0f / 3.0f);
+    EXPECT_EQ(Settings::GetString(nasty), "ok");
+    EXPECT_EQ(Settings::GetString("binary"), binary);
+    EXPECT_TRUE(Settings::HasKey("empty"));
+    EXPECT_EQ(Settings::GetString("empty", "default"), "");
+    EXPECT_EQ(Settings::GetString("unicode"), "Gr\xc3\xbc\xc3\x9f Gott \xf0\x9f\x91\x97");
+    EXPECT_TRUE(Settings::HasKey("min")) << "the injected key must not have dropped the table";
+}
+
+TEST_F(SettingsTest, WrongKindOrMissingKeyAnswersTheDefault) {
+    Settings::SetInt("i", 5);
+    Settings::SetFloat("f", 2.5f);
+    Settings::SetString("s", "12");
+    struct Case {
+        const char* key;
+        int i;
+        float f;
+        const char* s;
+    } cases[] = {
+        {"i", 5, -1.0f, "dflt"},
+        {"f", -1, 2.5f, "dflt"},
+        {"s", -1, -1.0f, "12"},
+        {"missing", -1, -1.0f, "dflt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Settings::GetInt(c.key, -1), c.i);
+        EXPECT_EQ(Settings::GetFloat(c.key, -1.0f), c.f);
+        EXPECT_EQ(Settings::GetString(c.key, "dflt"), c.s);
+    }
+}
+
+TEST_F(SettingsTest, ASetReplacesTheKindAndDeletesRemoveKeys) {
+    Settings::SetInt("x", 1);
+    Settings::SetString("x", "now text");
+    EXPECT_EQ(Settings::GetInt("x", -1), -1);
+    EXPECT_EQ(Settings::GetString("x"), "now text");
+    Settings::SetInt("y", 2);
+    Settings::DeleteKey("x");
+    EXPECT_FALSE(Settings::HasKey("x"));
+    EXPECT_TRUE(Settings::HasKey("y"));
+    Settings::DeleteAll();
+    Settings::Save();
+    Reopen();
+    EXPECT_FALSE(Settings::HasKey("y"));
+}
+
+TEST_F(SettingsTest, WritesAreRecordedInTheEventLogWithoutStringValues) {
+    std::string log = dir / "events.jsonl";
+    ASSERT_TRUE(Engine::EventLog::Open(log));
+    Settings::SetInt("Coins", 120);
+    Settings::SetString("push_token", "secret-token-value");
+    Settings::DeleteKey("Coins");
+    Engine::EventLog::Close();
+    std::vector<nlohmann::json> settings;
+    for (auto& r : BillowTest::ReadEventLog(log))
+        if (r["type"] == "setting") settings.push_back(r);
+    ASSERT_EQ(settings.size(), 3u);
+    EXPECT_EQ(settings[0]["key"], "Coins");
+    EXPECT_EQ(settings[0]["kind"], "int");
+    EXPECT_EQ(settings[0]["value"], 120);
+    EXPECT_EQ(settings[1]["key"], "push_token");
+    EXPECT_EQ(settings[1]["kind"], "string");
+    EXPECT_FALSE(settings[1].contains("value"));
+    EXPECT_EQ(BillowTest::ReadFile(log).find("secret-token-value"), std::string::npos);
+    EXPECT_EQ(settings[2]["op"], "delete");
+}
+
+// A child process writes in a loop and is killed with SIGKILL at an arbitrary point. Every
+// write it reported as done must be there afterwards, and the values must be whole ones.
+TEST_F(SettingsTest, SurvivesSigkillMidWriteWithoutTornValues) {
+    auto blob = [](int n) { return std::string(3000 + n % 512, static_cast<char>('a' + n % 26)); };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Settings::Close();
+        std::filesystem::remove(file);
+        std::filesystem::remove(file + "-wal");
+        std::filesystem::remove(file + "-shm");
+        int acks[2];
+        ASSERT_EQ(::pipe(acks), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(acks[0]);
+            ::alarm(20);  // never outlive a parent that failed
+            Settings::Open(file);
+            for (int n = 1;; ++n) {
+                Settings::SetString("blob", blob(n));
+                Settings::SetInt("counter", n);
+                Settings::SetFloat("half", n * 0.5f);
+                if (::write(acks[1], &n, sizeof n) != sizeof n) ::_exit(3);
+            }
+        }
+        ::close(acks[1]);
+        int acked = 0, n = 0;
+        // Let it get going, then kill it a few writes later, at a point that varies per round.
+        while (acked < 200 + round * 97 && ::read(acks[0], &n, sizeof n) == sizeof n) acked = n;
+        ::kill(child, SIGKILL);
+        while (::read(acks[0], &n, sizeof n) == sizeof n) acked = n;
+        ::close(acks[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        ASSERT_TRUE(Settings::Open(file));
+        int counter = Settings::GetInt("counter", -1);
+        float half = Settings::GetFloat("half", -1.0f);
+        std::string stored = Settings::GetString("blob");
+        ASSERT_GE(counter, acked);  // acknowledged writes are never lost
+        // The writes of one loop pass land in order, so the other two are from pass
+        // `counter` or the next one.
+        EXPECT_TRUE(half == counter * 0.5f || half == (counter - 1) * 0.5f) << half;
+        EXPECT_TRUE(stored == blob(counter) || stored == blob(counter + 1))
+            << "blob of " << stored.size() << " bytes is not one that was written";
+    }
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& file)> apply;
+};
+
+class SettingsDamageTest : public SettingsTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(SettingsDamageTest, ADamagedFileIsMovedAsideAndAFreshStoreWorks) {
+    Settings::Open(file);
+    for (int i = 0; i < 300; ++i)
+        Settings::SetString("k" + std::to_string(i), std::string(200, 'x'));
+    Settings::Close();
+    GetParam().apply(file);
+    std::string damaged = BillowTest::ReadFile(file);
+
+    BillowTest::LogCapture logs;
+    EXPECT_TRUE(Settings::Open(file));
+    EXPECT_TRUE(logs.Contains(Engine::LogLevel::Warning, "moved it to"));
+    auto aside = AsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(BillowTest::ReadFile(aside[0]) == damaged) << "the damaged file is kept as it was";
+
+    Settings::SetInt("fresh", 42);
+    Reopen();
+    EXPECT_EQ(Settings::GetInt("fresh"), 42);
+    EXPECT_FALSE(Settings::HasKey("k1"));
+    EXPECT_EQ(AsideFiles().size(), 1u) << "the fresh file must not be moved aside again";
+}
+
+void Overwrite(const std::string& file, long at, const std::string& bytes) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, SettingsDamageTest,
+    ::testing::Values(Damage{"NotADatabase",
+                             [](const std::string& f) {
+                                 BillowTest::WriteFile(f, std::string(8192, 'Z'));
+                             }},
+                      Damage{"ScribbledHeader",
+                             [](const std::string& f) { Overwrite(f, 0, "garbage!garbage!"); }},
+                      Damage{"ScribbledPages",
+                             [](const std::string& f) {
+                                 // Leave the header and first page alone: only the integrity check
+                                 // sees it.
+                                 for (long at = 4096; at < 40000; at += 4096)
+                                     Overwrite(f, at, std::string(600, '\x5a'));
+                             }},
+                      Damage{"ForeignDatabase",
+                             [](const std::string& f) {
+                                 // A sound SQLite file of some other program, with a "settings"
+                                 // table.
+                                 std::filesystem::remove(f);
+                                 sqlite3* db = nullptr;
+                                 sqlite3_open(f.c_str(), &db);
+                                 sqlite3_exec(db,
+                                              "CREATE TABLE settings(name TEXT, v INT);"
+                                              "INSERT INTO settings VALUES('a', 1);",
+                                              nullptr, nullptr, nullptr);
+                                 sqlite3_close(db);
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, AnUnusableFolderIsReportedAndTheRunGoesOnInMemory) {
+    BillowTest::WriteFile(dir / "plainfile", "x");
+    BillowTest::LogCapture logs;
+    EXPECT_FALSE(Settings::Open(dir / "plainfile/settings.db"));
+    EXPECT_TRUE(logs.Contains(Engine::LogLevel::Error, "will not be kept"));
+    Settings::SetInt("Level", 3);
+    EXPECT_EQ(Settings::GetInt("Level"), 3);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "plainfile")) << "nothing moved aside";
+}
+
+}  // namespace
