@@ -1,0 +1,64 @@
+#pragma once
+// An RGBA8 image in memory, decoded from PNG or JPG through stb_image or made from a colour.
+// Renderers upload it on first use and again whenever `version()` changes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+enum class FilterMode { Point = 0, Bilinear = 1 };
+enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
+
+class Texture : public Asset {
+public:
+    static constexpr const char* kAssetTypeName = "Texture";
+
+    Texture() = default;
+    Texture(int width, int height, Color fill = Color::White());
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Rows from the top of the image, 4 bytes a pixel.
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    std::vector<uint8_t>& MutablePixels() {
+        ++version_;
+        return pixels_;
+    }
+    Color GetPixel(int x, int y) const;  // x, y from the top-left corner
+    void SetPixel(int x, int y, Color c);
+    // Replaces the image with one of the given size filled with `fill`.
+    void Resize(int width, int height, Color fill = Color::Clear());
+    uint32_t version() const { return version_; }
+    // True for the stand-in made when an image could not be loaded.
+    bool isPlaceholder() const { return placeholder_; }
+
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+
+    // Decodes PNG or JPG bytes; nullptr (and `error` set) when they are not an image.
+    static std::shared_ptr<Texture> Decode(const uint8_t* data, size_t size, std::string* error);
+    // Loads a file. A missing or broken file is logged once per path and yields the
+    // placeholder, so that the object still draws (in a colour no artist would pick).
+    static std::shared_ptr<Texture> Load(const std::string& path);
+    // A 1×1 image of one colour (solid-colour textures, the default white base map).
+    static std::shared_ptr<Texture> Solid(Color c);
+    static std::shared_ptr<Texture> White();
+    // Writes the image as PNG; false (with the reason logged) when the file cannot be written.
+    bool WritePng(const std::string& path) const;
+    // Magenta and black checks: what a missing image looks like on screen.
+    static std::shared_ptr<Texture> Placeholder();
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint32_t version_ = 1;
+    bool placeholder_ = false;
+};
+
+}  // namespace Engine
