@@ -1,0 +1,165 @@
+#pragma once
+// The framework's logger: a list of output configurations, each with its own severity filter
+// and category rules, and the outputs they write to. One per process, behind the `Log` facade;
+// tests build their own.
+//
+// Reading is lock-free: logging loads one immutable snapshot of the list; AddConfig and
+// RemoveConfig publish a new snapshot and keep the old ones (a handful per process), so a
+// thread that is delivering a message never sees a list change under it. Messages are
+// delivered synchronously on the caller's thread.
+//
+// A configuration's severity filter and category list are read when it is registered;
+// loaders apply a changed configuration by registering it again.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/logger/ILoggerOutput.h"
+#include "foundation/logger/ILoggerOutputConfig.h"
+#include "foundation/logger/ILoggerOutputConfigLoader.h"
+#include "foundation/logger/MessageArgs.h"
+
+namespace Engine {
+class Object;
+}
+
+namespace Talvane::FilteredLogger {
+
+class LoggerOutputInitializer;
+
+// The dotted category prefixes of a message's caller; absent until derived.
+using Categories = std::optional<std::vector<std::string>>;
+
+// A non-owning reference to the code that makes a message's text: it returns the text, using
+// the buffer when it has to build one. Called once per accepting output.
+class MessageSource {
+public:
+    template <class F>
+    explicit MessageSource(F& f)
+        : context_(&f), call_([](void* c, std::string& buffer) -> std::string_view {
+              return (*static_cast<F*>(c))(buffer);
+          }) {}
+    std::string_view operator()(std::string& buffer) const { return call_(context_, buffer); }
+
+private:
+    void* context_;
+    std::string_view (*call_)(void*, std::string&);
+};
+
+class Logger {
+public:
+    static constexpr uint32_t DefaultPriority = 0;
+
+    struct OutputConfiguration {
+        std::shared_ptr<Config::ILoggerOutputConfig> config;
+        std::shared_ptr<Output::ILoggerOutput> output;
+        std::vector<Config::CategoryConfig> sortedCategories;  // deepest first
+        Severity typeFilter = AcceptAllSeverities;
+        const Engine::TypeInfo* outputType = nullptr;
+    };
+    using ConfigurationList = std::vector<std::shared_ptr<const OutputConfiguration>>;
+
+    // Builds the built-in output and registers the configurations of every registered loader.
+    Logger();
+    // The same with the given loaders instead of the registered ones.
+    explicit Logger(std::vector<std::shared_ptr<ILoggerOutputConfigLoader>> loaders);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    const std::string logClassName = "Talvane.Log";
+    const std::string loggerClassName = "Talvane.FilteredLogger.Logger";
+
+    // `site` is whoever asked, for the category of the logger's own warnings.
+    void AddConfig(std::shared_ptr<Config::ILoggerOutputConfig> config,
+                   std::source_location site = std::source_location::current());
+    void RemoveConfig(const Config::ILoggerOutputConfig* config);
+
+    const std::shared_ptr<const OutputConfiguration>& builtInOutputConfiguration() const {
+        return builtIn_;
+    }
+    // Null until the first registration or removal.
+    const OutputConfiguration* DefaultOutputConfiguration() const {
+        return current_.load(std::memory_order_acquire)->defaultConfiguration;
+    }
+    ConfigurationList outputConfigurations() const {
+        return current_.load(std::memory_order_acquire)->list;
+    }
+    LoggerOutputInitializer* initializer() const { return initializer_.get(); }
+
+    bool AutogenerateCategories() const { return autogenerate_.load(std::memory_order_relaxed); }
+    void SetAutogenerateCategories(bool value) {
+        autogenerate_.store(value, std::memory_order_relaxed);
+    }
+
+    // Against the default configuration; true while there is none.
+    bool CanDisplayLog(uint32_t priority, Severity severity, Categories& categories,
+                       const std::source_location& site) const;
+    // Against the configuration registered under that very object; true when none is.
+    bool CanDisplayLog(const Config::ILoggerOutputConfig* outputConfig, uint32_t priority,
+                       Severity severity, Categories& categories,
+                       const std::source_location& site) const;
+    bool CanDisplayLog(const OutputConfiguration* configuration, uint32_t priority,
+                       Severity severity, Categories& categories,
+                       const std::source_location& site) const;
+
+    void Log(std::string_view message, uint32_t priority, Severity severity,
+             std::source_location site = std::source_location::current());
+    void Log(std::string_view message, uint32_t priority, Severity severity,
+             const Engine::Object* context,
+             std::source_location site = std::source_location::current());
+    void LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severity severity,
+                   std::source_location site = std::source_location::current());
+    void LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severity severity,
+                   const Engine::Object* context,
+                   std::source_location site = std::source_location::current());
+
+    // Whether any output could take a message of this severity: the whole cost of a message
+    // nobody wants.
+    bool MayAccept(Severity severity) const {
+        return Accepts(current_.load(std::memory_order_acquire)->severityUnion, severity);
+    }
+    // Hands the message to every accepting output in list order; `source` runs once per
+    // accepting output. `withContext` picks the output operation with the context argument.
+    void Deliver(uint32_t priority, Severity severity, const Engine::Object* context,
+                 bool withContext, const std::source_location& site, MessageSource source);
+
+    // "Talvane.CrossPromo.CrossPromoService.Initialize" for a call made in that method;
+    // `functionName` is what std::source_location gives. Empty when nothing can be read.
+    static std::string CallerName(std::string_view functionName);
+    // Appends the caller's prefixes ("Talvane", "Talvane.CrossPromo", …) to `categories`.
+    static void GenerateCategoriesFromCaller(const std::source_location& site,
+                                             Categories& categories);
+
+private:
+    struct Snapshot {
+        ConfigurationList list;
+        Severity severityUnion = Severity::None;
+        const OutputConfiguration* defaultConfiguration = nullptr;
+    };
+    struct Warning {
+        std::string text;
+    };
+
+    std::shared_ptr<const OutputConfiguration> ProcessConfig(
+        const std::shared_ptr<Config::ILoggerOutputConfig>& config, const Snapshot& current,
+        std::vector<Warning>& warnings) const;
+    void Publish(ConfigurationList list);
+    void Construct(std::vector<std::shared_ptr<ILoggerOutputConfigLoader>>* loaders);
+
+    std::atomic<const Snapshot*> current_{nullptr};
+    std::vector<std::unique_ptr<const Snapshot>> snapshots_;  // retired ones stay readable
+    std::mutex writeMutex_;                                   // writers only
+    std::atomic<bool> autogenerate_{false};
+    std::shared_ptr<const OutputConfiguration> builtIn_;
+    std::unique_ptr<LoggerOutputInitializer> initializer_;
+};
+
+}  // namespace Talvane::FilteredLogger
