@@ -5,7 +5,7 @@
 
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EngineSystem.h"
-#include "engine/input/Screen.h"
+#include "engine/render/Screen.h"
 
 namespace Engine {
 namespace {
@@ -73,7 +73,9 @@ public:
     void Apply(const PointerDown& e) { Press(e.button, e.position); }
     void Apply(const PointerUp& e) { Release(e.button, e.position); }
     void Apply(const PointerMove& e) { state.mouse = e.position; }
-    void Apply(const ScreenResize& e) { Screen::SetSize(e.width, e.height); }
+    void Apply(const ScreenResize& e) {
+        Screen::SetResolution(e.width, e.height, Screen::fullScreen());
+    }
     void Apply(const TouchEvent& e) {
         auto& t = state.touches;
         auto it = std::find_if(t.begin(), t.end(),

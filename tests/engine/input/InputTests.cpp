@@ -3,8 +3,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/input/Input.h"
-#include "engine/input/Screen.h"
 #include "engine/input/TimedInputSource.h"
+#include "engine/render/Screen.h"
 
 using namespace Engine;
 
@@ -24,7 +24,7 @@ protected:
         EngineLoop::Reset();
         EngineLoop::SetClock(nullptr);
         EngineLoop::SetFixedFrameTime(0.0);
-        Screen::SetSize(1080, 1920);
+        Screen::Reset();
     }
     void Frame() { EngineLoop::RunFrame(); }
     ManualClock clock;
@@ -156,7 +156,7 @@ TEST_F(InputTests, ScreenSizeComesFromTheSourceAndStaysPositive) {
     Frame();
     EXPECT_EQ(Screen::width(), 720);
     EXPECT_EQ(Screen::height(), 1280);
-    Screen::SetSize(0, -5);
+    Screen::SetResolution(0, -5);
     EXPECT_EQ(Screen::width(), 1);
     EXPECT_EQ(Screen::height(), 1);
 }
