@@ -13,8 +13,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/io/Application.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
+#include "engine/io/WebRequest.h"
 
 namespace App {
 namespace {
@@ -40,6 +42,9 @@ int Run(const Options& o) {
         Console::Log("The window is not available in this build: running headless");
         headless = true;
     }
+
+    Engine::Application::SetBatchMode(headless);
+    Engine::Application::SetEmulateMobile(o.emulateMobile);
 
     MainThreadQueue::BindMainThread();
     ManualClock manual;
@@ -74,6 +79,7 @@ int Run(const Options& o) {
         code = 2;
     }
     EngineLoop::Reset();
+    WebRequest::Shutdown();
     Settings::Close();
     EventLog::Close();
     return code;
