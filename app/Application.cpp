@@ -58,6 +58,7 @@ int Run(const Options& o) {
     Time::SetTargetFrameRate(60);
 
     if (o.seed) Random::InitState(*o.seed);
+    StartupScenes::Install();
     SceneManager::SetBuildList(StartupScenes::BuildList());
     EventLog::Write(
         "app_start",

@@ -1,5 +1,6 @@
 #pragma once
-// The build list: index 0 the start-up scene, then "UI" and "SampleScene".
+// The build list: index 0 the start-up scene, then "UI" and "SampleScene", read from the
+// scene files in content/scenes.
 
 #include <vector>
 
@@ -9,6 +10,8 @@ namespace App {
 
 class StartupScenes {
 public:
+    // Installs the scene file loader; files are read from Paths::dataPath() (--content).
+    static void Install();
     static std::vector<Engine::BuildListEntry> BuildList();
 };
 

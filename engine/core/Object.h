@@ -58,9 +58,6 @@ private:
 // A weak reference to an engine object: empty once the object is destroyed.
 template <class T>
 class Ref {
-    static_assert(std::is_base_of_v<Object, T> || std::is_same_v<T, Object>,
-                  "Ref<T> needs an engine object type");
-
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -68,7 +65,12 @@ public:
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : handle_(other.Handle()) {}
 
-    T* Get() const { return static_cast<T*>(detail::ResolveHandle(handle_)); }
+    T* Get() const {
+        // Checked here, not on the class, so a type can hold a Ref to its own kind.
+        static_assert(std::is_base_of_v<Object, T> || std::is_same_v<T, Object>,
+                      "Ref<T> needs an engine object type");
+        return static_cast<T*>(detail::ResolveHandle(handle_));
+    }
     T* operator->() const {
         T* p = Get();
         assert(p && "dereferencing an empty Ref");
