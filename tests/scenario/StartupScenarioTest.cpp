@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "support/Process.h"
@@ -37,6 +39,35 @@ TEST(StartupScenario, UnknownOptionIsRefusedWithAMessage) {
     auto r = BillowTest::RunProcess(BILLOW_EXE, {"--no-such-option"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("no-such-option"), std::string::npos) << r.err;
+}
+
+// A broken content file stops the run at start with the file, the place and the reason, and
+// exit code 2; the shipped content is untouched because the run reads a copy.
+TEST(StartupScenario, ABrokenSceneFileStopsWithFilePlaceAndReason) {
+    namespace fs = std::filesystem;
+    std::string dir = BillowTest::MakeTempDir("billow-scenario-");
+    fs::copy(std::string(BILLOW_SOURCE_DIR) + "/content", dir + "/content",
+             fs::copy_options::recursive);
+    struct Case {
+        const char* text;
+        const char* place;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"{\"objects\": [ {\"name\": \"A\",, } ]}", "line 1", "syntax"},
+        {"{\"objects\": [ {\"components\": [ {\"type\": \"NoSuchThing\"} ]} ]}",
+         "/objects/0/components/0", "NoSuchThing"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir + "/content/scenes/SampleScene.scene.json") << c.text;
+        auto r = BillowTest::RunProcess(
+            BILLOW_EXE, {"--headless", "--frames", "10", "--speed", "max", "--data-dir",
+                         dir + "/data", "--content", dir + "/content"});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("SampleScene.scene.json"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.place), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
