@@ -1,0 +1,114 @@
+#include "engine/render/Sprite.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/core/Console.h"
+#include "engine/io/Paths.h"
+
+namespace Engine {
+namespace {
+bool FirstReport(const std::string& what) {
+    static std::mutex m;
+    static std::set<std::string> seen;
+    std::lock_guard lock(m);
+    return seen.insert(what).second;
+}
+
+std::shared_ptr<SpriteAtlas>& DefaultSlot() {
+    static std::shared_ptr<SpriteAtlas> atlas;
+    return atlas;
+}
+}  // namespace
+
+Vector2 Sprite::uvMin() const {
+    if (!texture || texture->width() == 0 || texture->height() == 0) return {0, 0};
+    return {rect.x / texture->width(), rect.y / texture->height()};
+}
+Vector2 Sprite::uvMax() const {
+    if (!texture || texture->width() == 0 || texture->height() == 0) return {1, 1};
+    return {(rect.x + rect.width) / texture->width(), (rect.y + rect.height) / texture->height()};
+}
+
+std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> t) {
+    auto s = std::make_shared<Sprite>();
+    if (t) s->rect = {0, 0, float(t->width()), float(t->height())};
+    s->texture = std::move(t);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::Placeholder() {
+    static const std::shared_ptr<Sprite> s = [] {
+        auto p = FromTexture(Texture::Placeholder());
+        p->SetName("Placeholder");
+        return p;
+    }();
+    return s;
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::Get(int index) const {
+    if (index < 0 || size_t(index) >= sprites.size()) return nullptr;
+    return sprites[size_t(index)];
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::Find(std::string_view name) const {
+    for (auto& s : sprites)
+        if (s && s->name() == name) return s;
+    return nullptr;
+}
+
+std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& path) {
+    auto atlas = std::make_shared<SpriteAtlas>();
+    atlas->SetPath(path);
+    std::ifstream in(path);
+    std::string why;
+    try {
+        if (!in) throw std::runtime_error("file not found");
+        nlohmann::json doc = nlohmann::json::parse(in);
+        std::string image = doc.at("texture").get<std::string>();
+        // Only a file name beside the atlas: a path in the file must not reach elsewhere.
+        if (image.empty() || image.find("..") != std::string::npos || image.front() == '/')
+            throw std::runtime_error("bad texture name '" + image + "'");
+        atlas->texture =
+            Texture::Load((std::filesystem::path(path).parent_path() / image).string());
+        atlas->texture->filterMode = FilterMode::Bilinear;
+        atlas->texture->wrapMode = TextureWrapMode::Clamp;
+        for (const auto& js : doc.at("sprites")) {
+            auto s = std::make_shared<Sprite>();
+            s->SetName(js.value("name", ""));
+            auto r = js.at("rect");
+            s->rect = {r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(),
+                       r.at(3).get<float>()};
+            if (js.contains("border")) {
+                auto b = js["border"];
+                s->border = {b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(),
+                             b.at(3).get<float>()};
+            }
+            s->texture = atlas->texture;
+            atlas->sprites.push_back(std::move(s));
+        }
+        return atlas;
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (FirstReport(path))
+        Console::LogError("Sprite atlas could not be loaded: " + path + " (" + why + ")");
+    atlas->sprites.clear();
+    atlas->texture = Texture::Placeholder();
+    return atlas;
+}
+
+std::shared_ptr<SpriteAtlas> SpriteAtlas::Default() {
+    auto& slot = DefaultSlot();
+    if (!slot) slot = Load(Paths::dataPath() + "/ui/sprites.json");
+    return slot;
+}
+
+void SpriteAtlas::SetDefault(std::shared_ptr<SpriteAtlas> atlas) {
+    DefaultSlot() = std::move(atlas);
+}
+
+}  // namespace Engine

@@ -1,0 +1,11 @@
+#pragma once
+// Clips everything below it to its rectangle, for drawing and for pointer hits alike (the
+// viewport of a scroll view).
+
+#include "engine/core/Component.h"
+
+namespace Engine {
+
+class RectMask2D final : public Component {};
+
+}  // namespace Engine

@@ -1,0 +1,127 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+
+#include "engine/core/EngineLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Engine {
+namespace {
+const bool registered = [] {
+    EngineLoop::AddSystem(&UISystem::Instance());
+    RenderSystem::Instance().AddOverlay(&UISystem::Instance());
+    return true;
+}();
+
+void LayoutTree(GameObject* go) {
+    if (!go->activeInHierarchy()) return;
+    if (auto* rt = go->GetComponent<RectTransform>()) rt->Sync();
+    if (auto* group = go->GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled())
+        group->SetLayout();
+    for (auto& child : go->children()) LayoutTree(child.get());
+}
+
+void Visit(GameObject* go, float alpha, bool blocks, bool clipped, Rect clip,
+           const std::function<void(const UIVisit&)>& fn) {
+    if (!go->activeInHierarchy()) return;
+    if (auto* g = go->GetComponent<CanvasGroup>(); g && g->enabled()) {
+        alpha *= g->alpha;
+        blocks = blocks && g->blocksRaycasts;
+    }
+    if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled()) {
+        if (auto* rt = go->GetComponent<RectTransform>()) {
+            Rect r = rt->ScreenRect();
+            if (clipped) {
+                float x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
+                float x1 = std::min(r.xMax(), clip.xMax()), y1 = std::min(r.yMax(), clip.yMax());
+                r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            }
+            clip = r;
+            clipped = true;
+        }
+    }
+    for (auto& c : go->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !g->IsDestroying())
+            fn({g, alpha, blocks, clipped, clip});
+    for (auto& child : go->children()) Visit(child.get(), alpha, blocks, clipped, clip, fn);
+}
+
+// Crops an axis-aligned quad to the clip rectangle, moving its texture coordinates along.
+bool Crop(UIMeshBuilder::Quad& q, const Rect& clip) {
+    float x0 = std::min(q.p0.x, q.p1.x), x1 = std::max(q.p0.x, q.p1.x);
+    float y0 = std::min(q.p0.y, q.p1.y), y1 = std::max(q.p0.y, q.p1.y);
+    if (x1 <= clip.x || x0 >= clip.xMax() || y1 <= clip.y || y0 >= clip.yMax()) return false;
+    auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+    float w = q.p1.x - q.p0.x, h = q.p1.y - q.p0.y;
+    float nx0 = std::clamp(q.p0.x, clip.x, clip.xMax()),
+          nx1 = std::clamp(q.p1.x, clip.x, clip.xMax());
+    float ny0 = std::clamp(q.p0.y, clip.y, clip.yMax()),
+          ny1 = std::clamp(q.p1.y, clip.y, clip.yMax());
+    Vector2 uv0 = q.uv0, uv1 = q.uv1;
+    if (w != 0) {
+        q.uv0.x = lerp(uv0.x, uv1.x, (nx0 - q.p0.x) / w);
+        q.uv1.x = lerp(uv0.x, uv1.x, (nx1 - q.p0.x) / w);
+    }
+    if (h != 0) {
+        q.uv0.y = lerp(uv0.y, uv1.y, (ny0 - q.p0.y) / h);
+        q.uv1.y = lerp(uv0.y, uv1.y, (ny1 - q.p0.y) / h);
+    }
+    q.p0 = {nx0, ny0};
+    q.p1 = {nx1, ny1};
+    return true;
+}
+}  // namespace
+
+UISystem& UISystem::Instance() {
+    static UISystem system;
+    (void)registered;
+    return system;
+}
+
+void UISystem::UpdateLayout() {
+    for (Canvas* c : Canvas::RootCanvases()) {
+        c->UpdateRoot();
+        LayoutTree(c->gameObject());
+    }
+}
+
+void UISystem::ForEachGraphic(const std::function<void(const UIVisit&)>& fn) {
+    for (Canvas* c : Canvas::RootCanvases()) Visit(c->gameObject(), 1.0f, true, false, {}, fn);
+}
+
+void UISystem::OnInput() {
+    UpdateLayout();
+    EventSystem::Process();
+}
+
+void UISystem::OnReset() {
+    EventSystem::Reset();
+}
+
+void UISystem::BuildOverlay(RenderFrame& frame) {
+    UpdateLayout();
+    UIMeshBuilder builder;
+    ForEachGraphic([&](const UIVisit& v) {
+        builder.quads.clear();
+        v.graphic->PopulateMesh(builder, v.alpha);
+        for (UIMeshBuilder::Quad q : builder.quads) {
+            if (q.color.a <= 0) continue;
+            if (v.clipped && !Crop(q, v.clipRect)) continue;
+            auto& cmds = frame.uiCommands;
+            if (cmds.empty() || cmds.back().texture != q.texture)
+                cmds.push_back({q.texture, false, {}, uint32_t(frame.uiVertices.size()), 0});
+            UIVertex a{q.p0, q.uv0, q.color}, b{{q.p1.x, q.p0.y}, {q.uv1.x, q.uv0.y}, q.color};
+            UIVertex c{q.p1, q.uv1, q.color}, d{{q.p0.x, q.p1.y}, {q.uv0.x, q.uv1.y}, q.color};
+            frame.uiVertices.insert(frame.uiVertices.end(), {a, b, c, a, c, d});
+            cmds.back().vertexCount += 6;
+        }
+    });
+}
+
+}  // namespace Engine
