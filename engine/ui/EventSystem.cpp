@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"
 
 namespace Engine {
 namespace {
 struct State {
-    std::function<PointerSample()> source;
-    PointerSample injected;
     PointerEventData data;
-    bool wasPressed = false;
-    bool hadSample = false;
+    bool active = false;  // a press is being followed
     Vector2 lastPosition;
 };
 State& S() {
@@ -21,16 +19,12 @@ State& S() {
 }
 }  // namespace
 
-void EventSystem::SetPointerSource(std::function<PointerSample()> source) {
-    S().source = std::move(source);
-}
-
-void EventSystem::InjectPointer(Vector2 position, bool pressed, bool present) {
-    S().injected = {present, position, pressed};
-}
-
 PointerSample EventSystem::CurrentPointer() {
-    return S().source ? S().source() : S().injected;
+    Vector3 m = Input::mousePosition();
+    return {{m.x, m.y},
+            Input::GetMouseButton(0),
+            Input::GetMouseButtonDown(0),
+            Input::GetMouseButtonUp(0)};
 }
 
 const PointerEventData& EventSystem::pointerData() {
@@ -38,11 +32,7 @@ const PointerEventData& EventSystem::pointerData() {
 }
 
 void EventSystem::Reset() {
-    State& s = S();
-    s.data = {};
-    s.wasPressed = false;
-    s.hadSample = false;
-    s.injected = {};
+    S() = {};
 }
 
 std::vector<RaycastHit2D> EventSystem::RaycastAll(Vector2 p) {
@@ -66,28 +56,24 @@ bool EventSystem::IsPointerOverGameObject(Vector2 screen) {
 }
 
 bool EventSystem::IsPointerOverGameObject() {
-    PointerSample p = CurrentPointer();
-    return p.present && IsPointerOverGameObject(p.position);
+    return IsPointerOverGameObject(CurrentPointer().position);
 }
 
 void EventSystem::Process() {
     State& s = S();
-    PointerSample p = CurrentPointer();
+    const PointerSample p = CurrentPointer();
     PointerEventData& e = s.data;
-    if (!p.present && !s.wasPressed) {
-        s.hadSample = false;
-        return;
-    }
-    e.delta = s.hadSample ? p.position - s.lastPosition : Vector2{};
+    e.delta = s.active ? p.position - s.lastPosition : Vector2{};
     e.position = p.position;
     s.lastPosition = p.position;
-    s.hadSample = true;
+    // Nothing to route while nothing is pressed: hover is not used, so no raycast either.
+    if (!s.active && !p.down) return;
     auto hits = RaycastAll(p.position);
     GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
     e.pointerCurrentRaycast = hit;
-    const bool pressed = p.present && p.pressed;
 
-    if (pressed && !s.wasPressed) {
+    auto press = [&] {
+        s.active = true;
         e.pressPosition = p.position;
         e.dragging = false;
         e.eligibleForClick = true;
@@ -101,27 +87,29 @@ void EventSystem::Process() {
         if (drag)
             Execute<IInitializePotentialDragHandler>(
                 drag, [&](auto& h) { h.OnInitializePotentialDrag(e); });
-    } else if (pressed && s.wasPressed) {
+    };
+    auto move = [&] {
         GameObject* drag = e.pointerDrag.Get();
         if (drag && !e.dragging &&
             Vector2::Distance(p.position, e.pressPosition) >= pixelDragThreshold) {
             Execute<IBeginDragHandler>(drag, [&](auto& h) { h.OnBeginDrag(e); });
             e.dragging = true;
             // The press becomes a drag: whatever was pressed lets go without a click.
-            if (GameObject* press = e.pointerPress.Get(); press && press != drag) {
-                Execute<IPointerUpHandler>(press, [&](auto& h) { h.OnPointerUp(e); });
+            if (GameObject* pressed = e.pointerPress.Get(); pressed && pressed != drag) {
+                Execute<IPointerUpHandler>(pressed, [&](auto& h) { h.OnPointerUp(e); });
                 e.pointerPress = nullptr;
             }
             e.eligibleForClick = false;
         }
         if (e.dragging && (e.delta.x != 0 || e.delta.y != 0) && e.pointerDrag)
             Execute<IDragHandler>(e.pointerDrag.Get(), [&](auto& h) { h.OnDrag(e); });
-    } else if (!pressed && s.wasPressed) {
-        if (GameObject* press = e.pointerPress.Get()) {
-            Execute<IPointerUpHandler>(press, [&](auto& h) { h.OnPointerUp(e); });
+    };
+    auto release = [&] {
+        if (GameObject* pressed = e.pointerPress.Get()) {
+            Execute<IPointerUpHandler>(pressed, [&](auto& h) { h.OnPointerUp(e); });
             GameObject* click = GetEventHandler<IPointerClickHandler>(hit);
-            if (click == press && e.eligibleForClick)
-                Execute<IPointerClickHandler>(press, [&](auto& h) { h.OnPointerClick(e); });
+            if (click == pressed && e.eligibleForClick)
+                Execute<IPointerClickHandler>(pressed, [&](auto& h) { h.OnPointerClick(e); });
         }
         if (e.dragging && e.pointerDrag)
             Execute<IEndDragHandler>(e.pointerDrag.Get(), [&](auto& h) { h.OnEndDrag(e); });
@@ -129,8 +117,18 @@ void EventSystem::Process() {
         e.eligibleForClick = false;
         e.pointerPress = nullptr;
         e.pointerDrag = nullptr;
+        s.active = false;
+    };
+
+    // A release ends the press being followed (also one lost without an up, after a reset of
+    // the input state). A press and release inside one frame is a whole tap.
+    if (s.active && (p.up || !p.pressed)) release();
+    if (p.down) {
+        press();
+        if (!p.pressed) release();
+    } else if (s.active) {
+        move();
     }
-    s.wasPressed = pressed;
 }
 
 }  // namespace Engine

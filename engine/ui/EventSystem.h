@@ -8,7 +8,6 @@
 // pressed object gets its up event at once and no click follows (a swipe over a button in a
 // scroll view does not press it).
 
-#include <functional>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -68,11 +67,13 @@ public:
     virtual void OnEndDrag(PointerEventData& e) = 0;
 };
 
-// What the event system reads each frame.
+// What the event system reads each frame: the pointer of engine/input (the mouse, or the first
+// touch when touches drive the mouse).
 struct PointerSample {
-    bool present = false;  // a mouse over the window, or a finger down
     Vector2 position;
-    bool pressed = false;
+    bool pressed = false;  // held at the end of the frame
+    bool down = false;     // went down this frame
+    bool up = false;       // went up this frame (down and up may both happen in one frame)
 };
 
 struct RaycastHit2D {
@@ -86,10 +87,7 @@ public:
     // Pixels the pointer must move from the press before a drag starts.
     static inline float pixelDragThreshold = 10.0f;
 
-    // The pointer to read. Until an input system installs its own, the sample set by
-    // InjectPointer (the window's mouse, tests) is used.
-    static void SetPointerSource(std::function<PointerSample()> source);
-    static void InjectPointer(Vector2 position, bool pressed, bool present = true);
+    // This frame's pointer, from engine/input.
     static PointerSample CurrentPointer();
 
     // Reads the pointer once and delivers this frame's events (the UI system calls it in the
@@ -98,7 +96,8 @@ public:
 
     // Everything under a screen point, top-most first.
     static std::vector<RaycastHit2D> RaycastAll(Vector2 screen);
-    // Whether the pointer is over any raycast target of the user interface.
+    // Whether the pointer (the mouse position, or the first touch) is over any raycast target
+    // of the user interface.
     static bool IsPointerOverGameObject();
     static bool IsPointerOverGameObject(Vector2 screen);
 

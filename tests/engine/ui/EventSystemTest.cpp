@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
@@ -54,17 +55,17 @@ TEST_F(EventSystemTest, RaycastFindsTheTopMostTarget) {
     EXPECT_EQ(EventSystem::RaycastAll({320, 480}).size(), 1u) << "only the full-screen one";
 }
 
-TEST_F(EventSystemTest, IsPointerOverFollowsTheInjectedPointer) {
+TEST_F(EventSystemTest, IsPointerOverFollowsTheInputPointer) {
     ImageAt("Panel", {0, 0}, {200, 200});
-    EventSystem::InjectPointer({270, 480}, false);
+    Pointer({270, 480}, false);
     EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
-    EventSystem::InjectPointer({10, 10}, true);
+    Pointer({10, 10}, true);
     EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
-    EventSystem::InjectPointer({270, 480}, false, /*present=*/false);
-    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
-    EventSystem::SetPointerSource([] { return PointerSample{true, {270, 480}, true}; });
+    Pointer({10, 10}, false);
+    // A finger drives the pointer as the mouse does.
+    Input::Push(TouchEvent{0, TouchPhase::Began, {260, 470}});
+    Frames(1);
     EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
-    EventSystem::SetPointerSource({});
 }
 
 TEST_F(EventSystemTest, ButtonClicksOnPressAndReleaseOverIt) {
@@ -74,6 +75,13 @@ TEST_F(EventSystemTest, ButtonClicksOnPressAndReleaseOverIt) {
     button->onClick.Add([&] { ++clicks; });
     Tap({270, 480});
     EXPECT_EQ(clicks, 1);
+    // Down and up inside one frame (a quick tap between two polls) is a click too.
+    Input::Push(PointerDown{0, {270, 480}});
+    Input::Push(PointerUp{0, {270, 480}});
+    Frames(1);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(button->isPressed());
+    clicks = 1;
     // Pressed on it, released elsewhere: no click.
     Pointer({270, 480}, true);
     EXPECT_TRUE(button->isPressed());

@@ -24,25 +24,26 @@ std::string Chars(const std::vector<TextElement>& els) {
 }
 
 struct ParseCase {
+    const char* name;
     const char* input;
     const char* shown;
 };
 
 const ParseCase kCases[] = {
-    {"<sprite=0> 250", "[0] 250"},
-    {"+50 <sprite=0>", "+50 [0]"},
-    {"<color=#FFAD37>NEW</color> skin", "NEW skin"},
-    {"<color=#FFAD3780>half</color>", "half"},
-    {"a<b>b</b><i>c</i><size=40>d</size>", "abcd"},
-    {"<sprite index=3>", "[3]"},
-    {"line\nnext", "line|next"},
-    {"5 < 6 and 7 > 3", "5 < 6 and 7 > 3"},
-    {"<unknown>tag", "<unknown>tag"},
-    {"<color=#XYZ>bad</color>", "<color=#XYZ>bad"},
-    {"<sprite=-1>", "<sprite=-1>"},
-    {"<sprite=>", "<sprite=>"},
-    {"unclosed <color=#FF0000", "unclosed <color=#FF0000"},
-    {"", ""},
+    {"SpriteFirst", "<sprite=0> 250", "[0] 250"},
+    {"SpriteLast", "+50 <sprite=0>", "+50 [0]"},
+    {"ColourTag", "<color=#FFAD37>NEW</color> skin", "NEW skin"},
+    {"ColourWithAlpha", "<color=#FFAD3780>half</color>", "half"},
+    {"StyleTagsDropped", "a<b>b</b><i>c</i><size=40>d</size>", "abcd"},
+    {"SpriteIndexForm", "<sprite index=3>", "[3]"},
+    {"LineBreak", "line\nnext", "line|next"},
+    {"LoneAngles", "5 < 6 and 7 > 3", "5 < 6 and 7 > 3"},
+    {"UnknownTagShown", "<unknown>tag", "<unknown>tag"},
+    {"BadColourShown", "<color=#XYZ>bad</color>", "<color=#XYZ>bad"},
+    {"NegativeSpriteShown", "<sprite=-1>", "<sprite=-1>"},
+    {"EmptySpriteShown", "<sprite=>", "<sprite=>"},
+    {"UnclosedTagShown", "unclosed <color=#FF0000", "unclosed <color=#FF0000"},
+    {"Empty", "", ""},
 };
 
 class RichTextParse : public ::testing::TestWithParam<ParseCase> {};
@@ -51,7 +52,8 @@ TEST_P(RichTextParse, ShowsWhatItShould) {
     EXPECT_EQ(Chars(RichText::Parse(GetParam().input, Color::White())), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Markup, RichTextParse, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Markup, RichTextParse, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichText, ColourTagsNestAndClose) {
     auto els = RichText::Parse("a<color=#FF0000>b<color=#00FF00>c</color>d</color>e</color>f",

@@ -3,6 +3,7 @@
 // make elements and drive the pointer frame by frame.
 
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -20,7 +21,7 @@ protected:
         canvas = canvasGo->AddComponent<Engine::Canvas>();
     }
     void TearDown() override {
-        Engine::EventSystem::InjectPointer({}, false, false);
+        Engine::Input::Reset();
         EngineFixture::TearDown();
     }
     // An element with its pivot at its centre, anchored at the parent's centre.
@@ -37,9 +38,14 @@ protected:
         auto* rt = Element(name, pos, size, parent);
         return rt->gameObject()->AddComponent<Engine::Image>();
     }
-    // Pointer at screen pixel p, pressed or not, for one frame.
+    // Pointer at screen pixel p, pressed or not, for one frame, through engine/input as the
+    // window's mouse would report it.
     void Pointer(Engine::Vector2 p, bool pressed) {
-        Engine::EventSystem::InjectPointer(p, pressed);
+        Engine::Input::Push(Engine::PointerMove{p});
+        if (pressed != held_)
+            pressed ? Engine::Input::Push(Engine::PointerDown{0, p})
+                    : Engine::Input::Push(Engine::PointerUp{0, p});
+        held_ = pressed;
         Frames(1);
     }
     void Tap(Engine::Vector2 p) {
@@ -53,6 +59,7 @@ protected:
         Pointer(b, false);
     }
 
+    bool held_ = false;
     Engine::GameObject* canvasGo = nullptr;
     Engine::Canvas* canvas = nullptr;
 };
