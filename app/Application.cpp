@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/StartupScenes.h"
 #include "engine/core/Console.h"
@@ -13,10 +15,14 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/io/Application.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/gl/GLRenderer.h"
+#include "engine/window/Window.h"
 
 namespace App {
 namespace {
@@ -38,9 +44,38 @@ int Run(const Options& o) {
         Console::Log("No display found: running headless");
         headless = true;
     }
+    if (headless && !o.screenshot.empty()) {
+        // A headless run has no pixels: saying so now beats an empty file after the run.
+        std::fprintf(stderr,
+                     "billow: error: --screenshot needs a window, and this run is headless\n");
+        EventLog::Close();
+        return 1;
+    }
+
+    // The window and its renderer; the GL objects go before the context that owns them.
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GLRenderer> renderer;
     if (!headless) {
-        Console::Log("The window is not available in this build: running headless");
-        headless = true;
+        std::string why;
+        window = Window::Create({}, &why);
+        if (window) renderer = GLRenderer::Create([w = window.get()] { w->SwapBuffers(); }, &why);
+        if (!renderer) {
+            renderer.reset();
+            window.reset();
+            if (!o.screenshot.empty()) {
+                std::fprintf(stderr, "billow: error: --screenshot needs a window: %s\n",
+                             why.c_str());
+                EventLog::Close();
+                return 1;
+            }
+            Console::LogWarning("The window could not be opened (" + why + "): running headless");
+            headless = true;
+        } else {
+            Console::Log("Window " + std::to_string(window->pixelWidth()) + "x" +
+                         std::to_string(window->pixelHeight()) + ", " + window->glDescription());
+            RenderSystem::Instance().SetRenderer(renderer.get());
+            Input::AddSource(window.get());
+        }
     }
 
     Engine::Application::SetBatchMode(headless);
@@ -65,21 +100,42 @@ int Run(const Options& o) {
         {{"headless", headless}, {"speed", o.speedMax ? "max" : "real"}, {"seed", Random::seed()}});
 
     int code = 0;
+    // Unset until the screenshot frame was drawn, then whether the file was written.
+    std::optional<bool> shot;
     try {
         SceneManager::LoadScene(0);
         int64_t frame = 0;
         while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
+            if (!o.screenshot.empty() && frame + 1 == o.frames)
+                RenderSystem::Instance().RequestScreenshot(o.screenshot,
+                                                           [&shot](bool ok) { shot = ok; });
             EngineLoop::RunFrame();
             ++frame;
         }
         EngineLoop::SendApplicationQuit();
         EventLog::Write("app_quit", {{"frames", frame}});
+        if (!o.screenshot.empty()) {
+            if (shot.value_or(false)) {
+                Console::Log("Screenshot of frame " + std::to_string(frame) + " saved to " +
+                             o.screenshot);
+            } else {
+                std::fprintf(stderr, "billow: error: the screenshot %s was not saved%s\n",
+                             o.screenshot.c_str(), shot ? "" : " (the run ended before its frame)");
+                code = 1;
+            }
+        }
     } catch (const ContentError& e) {
         std::fprintf(stderr, "billow: error: %s\n", e.what());
         EventLog::Write("error", {{"message", e.what()}});
         code = 2;
     }
     EngineLoop::Reset();
+    if (window) {
+        Input::RemoveSource(window.get());
+        RenderSystem::Instance().SetRenderer(nullptr);
+        renderer.reset();
+        window.reset();
+    }
     WebRequest::Shutdown();
     Settings::Close();
     EventLog::Close();

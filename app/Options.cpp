@@ -7,8 +7,8 @@ namespace App {
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Billow: a runner game with its publisher's service layer"};
     cli.add_flag("--headless", o.headless, "Run without a window");
-    cli.add_option("--frames", o.frames, "Quit after this many frames")
-        ->check(CLI::NonNegativeNumber);
+    auto* framesOpt = cli.add_option("--frames", o.frames, "Quit after this many frames")
+                          ->check(CLI::NonNegativeNumber);
     std::string speed;
     cli.add_option("--speed", speed, "'max': simulate frames as fast as possible (1/60 s each)")
         ->check(CLI::IsMember({"max", "real"}));
@@ -18,8 +18,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_flag("--emulate-mobile", o.emulateMobile, "Report a mobile platform");
     cli.add_option("--event-log", o.eventLog, "Write the event log (JSON lines) to this file");
     cli.add_option("--content", o.contentDir, "Content folder (default: the shipped content/)");
+    cli.add_option("--screenshot", o.screenshot, "Save the last frame (of --frames N) as a PNG")
+        ->needs(framesOpt);
     try {
         cli.parse(argc, argv);
+        if (!o.screenshot.empty() && o.frames < 1)
+            throw CLI::ValidationError("--screenshot", "needs --frames N with N at least 1");
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }

@@ -16,6 +16,7 @@ struct Options {
     bool emulateMobile = false;
     std::string eventLog;
     std::string contentDir;  // default: content/ beside the executable's source tree
+    std::string screenshot;  // write frame `frames` (the last one) to this PNG
 };
 
 // Parses argv. Returns the exit code to stop with (0 for --help), or nullopt to go on.

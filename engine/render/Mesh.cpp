@@ -79,7 +79,7 @@ int AtLeast(int v, int lo) {
 }  // namespace
 
 void Mesh::MarkChanged() {
-    ++version_;
+    version_ = NextVersion();
     if (vertices.empty()) {
         bounds_ = {};
         return;

@@ -2,6 +2,7 @@
 // Triangle meshes. The game's geometry is procedural: boxes, cylinders, cones, spheres,
 // capsules and tori, each centred on the origin, Y up, with normals and texture coordinates.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -75,8 +76,13 @@ public:
     static PrimitiveType PrimitiveFromName(std::string_view name);
 
 private:
+    // One counter for every mesh, so that an address and a version never name two meshes.
+    static uint32_t NextVersion() {
+        static std::atomic<uint32_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
     Bounds bounds_;
-    uint32_t version_ = 1;
+    uint32_t version_ = NextVersion();
 };
 
 }  // namespace Engine

@@ -36,7 +36,7 @@ void Texture::Resize(int width, int height, Color fill) {
     const uint8_t px[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
     for (size_t i = 0; i < pixels_.size(); i += 4)
         for (int k = 0; k < 4; ++k) pixels_[i + k] = px[k];
-    ++version_;
+    version_ = NextVersion();
 }
 
 Color Texture::GetPixel(int x, int y) const {
@@ -49,7 +49,7 @@ void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
     p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
-    ++version_;
+    version_ = NextVersion();
 }
 
 std::shared_ptr<Texture> Texture::Decode(const uint8_t* data, size_t size, std::string* error) {

@@ -2,6 +2,7 @@
 // An RGBA8 image in memory, decoded from PNG or JPG through stb_image or made from a colour.
 // Renderers upload it on first use and again whenever `version()` changes.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +28,7 @@ public:
     // Rows from the top of the image, 4 bytes a pixel.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     std::vector<uint8_t>& MutablePixels() {
-        ++version_;
+        version_ = NextVersion();
         return pixels_;
     }
     Color GetPixel(int x, int y) const;  // x, y from the top-left corner
@@ -55,9 +56,15 @@ public:
     static std::shared_ptr<Texture> Placeholder();
 
 private:
+    // One counter for every texture, so that an address and a version never name two images
+    // (a texture freed and another made at the same address still reads as changed).
+    static uint32_t NextVersion() {
+        static std::atomic<uint32_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
-    uint32_t version_ = 1;
+    uint32_t version_ = NextVersion();
     bool placeholder_ = false;
 };
 

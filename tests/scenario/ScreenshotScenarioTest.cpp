@@ -1,0 +1,70 @@
+// --screenshot: the windowed run writes frame N as a PNG; runs that cannot make one say so and
+// fail instead of leaving no file behind a zero exit code.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/render/Texture.h"
+#include "support/Process.h"
+
+namespace {
+
+bool HasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+TEST(ScreenshotScenario, WindowedRunWritesThePngOfTheLastFrame) {
+    if (!HasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run, as scripts/test.sh does)";
+    std::string dir = BillowTest::MakeTempDir("billow-shot-");
+    std::string png = dir + "/frame.png";
+    auto r = BillowTest::RunProcess(BILLOW_EXE, {"--frames", "5", "--speed", "max", "--data-dir",
+                                                 dir + "/data", "--screenshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto image = Engine::Texture::Load(png);
+    ASSERT_FALSE(image->isPlaceholder()) << r.err;
+    EXPECT_EQ(image->width(), 540);
+    EXPECT_EQ(image->height(), 960);
+}
+
+TEST(ScreenshotScenario, UnwritablePathFailsTheRun) {
+    if (!HasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run, as scripts/test.sh does)";
+    std::string dir = BillowTest::MakeTempDir("billow-shot-");
+    auto r = BillowTest::RunProcess(BILLOW_EXE, {"--frames", "2", "--speed", "max", "--data-dir",
+                                                 dir + "/data", "--screenshot",
+                                                 dir + "/no/such/folder/frame.png"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("was not saved"), std::string::npos) << r.err;
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class ScreenshotRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ScreenshotRefused, ExitsNonZeroWithAMessageAndNoFile) {
+    std::string dir = BillowTest::MakeTempDir("billow-shot-");
+    std::string png = dir + "/frame.png";
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"--data-dir", dir + "/data", "--screenshot", png});
+    auto r = BillowTest::RunProcess(BILLOW_EXE, args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenshotRefused,
+    ::testing::Values(RefusedCase{"WithoutFrames", {"--headless"}, "--frames"},
+                      RefusedCase{"ZeroFrames", {"--headless", "--frames", "0"}, "at least 1"},
+                      RefusedCase{"Headless",
+                                  {"--headless", "--frames", "3", "--speed", "max"},
+                                  "needs a window"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
