@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/Console.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/io/Paths.h"
 
 namespace Engine {
@@ -17,6 +18,18 @@ bool FirstReport(const std::string& what) {
     std::lock_guard lock(m);
     return seen.insert(what).second;
 }
+
+// Loaders of the asset database, so content files can name sprites and atlases by path.
+const AssetLoaderRegistrar kAtlasLoader{"SpriteAtlas", ".atlas.json",
+                                        [](const AssetSource& src) -> std::shared_ptr<Asset> {
+                                            auto atlas = SpriteAtlas::Load(src.fullPath);
+                                            atlas->SetPath(src.path);
+                                            return atlas;
+                                        }};
+const AssetLoaderRegistrar kSpriteLoader{"Sprite", ".sprite.json",
+                                         [](const AssetSource& src) -> std::shared_ptr<Asset> {
+                                             return Sprite::LoadFile(src.path, src.fullPath);
+                                         }};
 
 std::shared_ptr<SpriteAtlas>& DefaultSlot() {
     static std::shared_ptr<SpriteAtlas> atlas;
@@ -47,6 +60,64 @@ std::shared_ptr<Sprite> Sprite::Placeholder() {
         return p;
     }();
     return s;
+}
+
+std::shared_ptr<Sprite> Sprite::LoadFile(const std::string& path, const std::string& fullPath) {
+    std::string why;
+    try {
+        std::ifstream in(fullPath);
+        if (!in) throw std::runtime_error("file not found");
+        nlohmann::json doc = nlohmann::json::parse(in);
+        std::shared_ptr<Sprite> found;
+        if (doc.contains("atlas")) {
+            std::string atlasPath = doc.at("atlas").get<std::string>();
+            std::string reason;
+            if (!AssetDatabase::IsSafePath(atlasPath, &reason))
+                throw std::runtime_error("atlas '" + atlasPath + "': " + reason);
+            auto atlas = AssetDatabase::Load<SpriteAtlas>(atlasPath);
+            if (doc.contains("name")) {
+                std::string name = doc.at("name").get<std::string>();
+                found = atlas->Find(name);
+                if (!found) throw std::runtime_error("no sprite '" + name + "' in " + atlasPath);
+            } else {
+                int index = doc.at("index").get<int>();
+                found = atlas->Get(index);
+                if (!found)
+                    throw std::runtime_error("no sprite " + std::to_string(index) + " in " +
+                                             atlasPath);
+            }
+        } else {
+            std::string image = doc.at("texture").get<std::string>();
+            std::string reason;
+            if (!AssetDatabase::IsSafePath(image, &reason))
+                throw std::runtime_error("texture '" + image + "': " + reason);
+            auto texture = Texture::Load(AssetDatabase::FullPath(image));
+            texture->filterMode = FilterMode::Bilinear;
+            texture->wrapMode = TextureWrapMode::Clamp;
+            found = FromTexture(texture);
+            if (doc.contains("rect")) {
+                auto r = doc["rect"];
+                found->rect = {r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(),
+                               r.at(3).get<float>()};
+            }
+            if (doc.contains("border")) {
+                auto b = doc["border"];
+                found->border = {b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(),
+                                 b.at(3).get<float>()};
+            }
+        }
+        // A copy, so the path is this file's whatever atlas entry it shares its pixels with.
+        auto sprite = std::make_shared<Sprite>(*found);
+        sprite->SetPath(path);
+        return sprite;
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (FirstReport(path))
+        Console::LogError("Sprite could not be loaded: " + path + " (" + why + ")");
+    auto p = std::make_shared<Sprite>(*Placeholder());
+    p->SetPath(path);
+    return p;
 }
 
 std::shared_ptr<Sprite> SpriteAtlas::Get(int index) const {
@@ -103,7 +174,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& path) {
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Default() {
     auto& slot = DefaultSlot();
-    if (!slot) slot = Load(Paths::dataPath() + "/ui/sprites.json");
+    if (!slot) slot = Load(Paths::dataPath() + "/ui/sprites.atlas.json");
     return slot;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/core/Console.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/io/Paths.h"
 
 namespace Engine {
@@ -19,6 +20,14 @@ bool FirstReport(const std::string& what) {
     std::lock_guard lock(m);
     return seen.insert(what).second;
 }
+
+// Fonts by content path ("fonts/DejaVuSans.ttf") for texts in content files.
+const AssetLoaderRegistrar kFontLoader{"Font", ".ttf",
+                                       [](const AssetSource& src) -> std::shared_ptr<Asset> {
+                                           auto font = Font::Load(src.fullPath);
+                                           font->SetPath(src.path);
+                                           return font;
+                                       }};
 
 // Printable ASCII, Latin-1 and a few signs the game's texts use (€, •, …, ×).
 const std::pair<uint32_t, uint32_t> kRanges[] = {

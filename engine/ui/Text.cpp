@@ -1,6 +1,9 @@
 #include "engine/ui/Text.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
@@ -17,6 +20,20 @@ struct Item {
     const TextElement* e;
     float advance;
 };
+
+// Once per atlas and index, so a text redrawn every frame does not flood the console.
+void ReportMissingSprite(const SpriteAtlas* atlas, int index) {
+    static std::mutex m;
+    static std::set<std::string> seen;
+    std::string where = atlas ? atlas->path() : std::string("(no sprite atlas)");
+    std::string key = where + "#" + std::to_string(index);
+    {
+        std::lock_guard lock(m);
+        if (!seen.insert(key).second) return;
+    }
+    Console::LogWarning("Text names sprite " + std::to_string(index) + " which " + where +
+                        " does not have; drawing the placeholder");
+}
 
 bool IsSpace(const TextElement& e) {
     return e.kind == TextElement::Kind::Char && (e.codepoint == ' ' || e.codepoint == '\t');
@@ -103,7 +120,10 @@ TextLayoutResult Text::LayoutText(const std::vector<TextElement>& elements, cons
             const TextElement& e = *it.e;
             if (e.kind == TextElement::Kind::Sprite) {
                 auto sp = sprites ? sprites->Get(e.sprite) : nullptr;
-                if (!sp) sp = Sprite::Placeholder();
+                if (!sp) {
+                    ReportMissingSprite(sprites, e.sprite);
+                    sp = Sprite::Placeholder();
+                }
                 float w = it.advance - fontSize * 0.05f;
                 Vector2 mn{x + fontSize * 0.025f, baseline + descent * 0.5f};
                 // Sprites keep their own colours; only the alpha of the text applies.

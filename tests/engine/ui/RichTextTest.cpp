@@ -139,6 +139,9 @@ TEST_F(TextLayoutTest, MissingFontAndSpriteDrawPlaceholdersAndAreReportedOnce) {
     EXPECT_GT(res.quads[0].max.x - res.quads[0].min.x, 5);
     EXPECT_EQ(res.quads[0].color, Color::Red());
     EXPECT_EQ(res.quads[2].texture, Texture::Placeholder().get());
+    Text::LayoutText(RichText::Parse("<sprite=7>", Color::Red()), *bad, nullptr, 40,
+                     {0, 0, 500, 100}, TextAlignment::Left, true, 1);
+    EXPECT_EQ(CountLines("sprite 7"), 1) << "a missing icon is reported once, not every frame";
 
     auto atlas = SpriteAtlas::Load("/nonexistent/ui/atlas.json");
     SpriteAtlas::Load("/nonexistent/ui/atlas.json");
