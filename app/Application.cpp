@@ -23,6 +23,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/window/Window.h"
+#include "platform/DesktopPlatform.h"
 
 namespace App {
 namespace {
@@ -80,6 +81,8 @@ int Run(const Options& o) {
 
     Engine::Application::SetBatchMode(headless);
     Engine::Application::SetEmulateMobile(o.emulateMobile);
+    // The URL opener and the advertising identifier; the bridge's classes register themselves.
+    Platform::DesktopPlatform::Install();
 
     MainThreadQueue::BindMainThread();
     ManualClock manual;
@@ -136,6 +139,7 @@ int Run(const Options& o) {
         renderer.reset();
         window.reset();
     }
+    Platform::DesktopPlatform::Uninstall();
     WebRequest::Shutdown();
     Settings::Close();
     EventLog::Close();

@@ -1,0 +1,119 @@
+#include "platform/DesktopAdvertisingId.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include "engine/core/Console.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/io/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace Platform {
+namespace {
+std::mutex mutex;
+std::map<std::string, std::string>& Cache() {
+    static std::map<std::string, std::string> cache;  // file path -> identifier
+    return cache;
+}
+
+bool IsUuid(const std::string& s) {
+    if (s.size() != 36) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+    return true;
+}
+
+std::string NewUuid() {
+    std::random_device rd;
+    unsigned char b[16];
+    for (auto& c : b) c = static_cast<unsigned char>(rd());
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
+    char out[37];
+    std::snprintf(out, sizeof out,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
+    return out;
+}
+
+// Written beside and renamed over, so a crash leaves the old file or the new one.
+bool WriteFile(const fs::path& path, const std::string& text, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text << '\n';
+        out.flush();
+        if (!out) {
+            error = "cannot write " + tmp.string();
+            return false;
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        error = "cannot write " + path.string() + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+NativeResult DesktopAdvertisingId::Identifier() {
+    fs::path path = fs::path(Engine::Paths::persistentDataPath()) / kFileName;
+    std::lock_guard lock(mutex);
+    if (auto it = Cache().find(path.string()); it != Cache().end())
+        return NativeResult::Ok(ToNative(it->second));
+
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text;
+        std::getline(in, text);
+        if (in || in.eof()) {
+            if (IsUuid(text)) {
+                Cache()[path.string()] = text;
+                return NativeResult::Ok(ToNative(text));
+            }
+            Engine::Console::LogWarning(path.string() +
+                                        " does not hold an advertising identifier; a new one "
+                                        "is made");
+        }
+    }
+    std::string id = NewUuid();
+    std::string error;
+    if (!WriteFile(path, id, error)) return NativeResult::Fail(NativeError::Failed, error);
+    Cache()[path.string()] = id;
+    return NativeResult::Ok(ToNative(id));
+}
+
+bool DesktopAdvertisingId::Request(Engine::Application::AdvertisingIdCallback callback) {
+    if (!callback) return false;
+    NativeResult id = Identifier();
+    Engine::MainThreadQueue::Post([callback = std::move(callback), id = std::move(id)] {
+        if (auto text = id.AsString())
+            callback(*text, true, "");
+        else
+            callback("", false, id.message);
+    });
+    return true;
+}
+
+void DesktopAdvertisingId::ForgetCached() {
+    std::lock_guard lock(mutex);
+    Cache().clear();
+}
+
+}  // namespace Platform
