@@ -72,7 +72,10 @@ NativeResult NativeBridge::Report(NativeResult failure, std::string_view classNa
     if (!member.empty()) where += "." + std::string(member);
     failure.message = where + ": " + failure.message;
 
-    std::string key = std::string(ToString(failure.error)) + "|" + where;
+    // A missing class is one fault however many of its members are asked for.
+    std::string key =
+        std::string(ToString(failure.error)) + "|" +
+        (failure.error == NativeError::ClassNotFound ? std::string(className) : where);
     bool first;
     {
         std::lock_guard lock(R().loggedMutex);

@@ -191,11 +191,12 @@ TEST_F(NativeBridgeTest, AFailureIsLoggedOncePerKindAndPlace) {
     NativeClass cls(Counter::kName);
     for (int i = 0; i < 3; ++i) cls.CallStatic("loggedOnceMissing");
     for (int i = 0; i < 3; ++i) cls.CallStatic("twice", "loggedOnce");
-    // The lookup, the call through the missing class, the missing method, the bad arguments.
-    ASSERT_EQ(warnings.size(), 4u);
+    for (int i = 0; i < 2; ++i) NativeClass("test.bridge.LoggedOnce").GetStatic("x");
+    // The missing class (once, whatever is asked of it), the missing method, the bad arguments.
+    ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("ClassNotFound"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[2].find("MethodNotFound"), std::string::npos) << warnings[2];
-    EXPECT_NE(warnings[3].find("BadArguments"), std::string::npos) << warnings[3];
+    EXPECT_NE(warnings[1].find("MethodNotFound"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("BadArguments"), std::string::npos) << warnings[2];
 }
 
 TEST_F(NativeBridgeTest, RegistrationIsRefusedTwiceAndUndoneByTheScope) {
