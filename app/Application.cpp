@@ -23,6 +23,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/window/Window.h"
+#include "foundation/core/Core.h"
 #include "platform/DesktopPlatform.h"
 
 namespace App {
@@ -102,36 +103,49 @@ int Run(const Options& o) {
         "app_start",
         {{"headless", headless}, {"speed", o.speedMax ? "max" : "real"}, {"seed", Random::seed()}});
 
+    // The framework's load hook: its configuration document and services start before the
+    // start-up scene. A document that cannot be read stops the application.
     int code = 0;
-    // Unset until the screenshot frame was drawn, then whether the file was written.
-    std::optional<bool> shot;
-    try {
-        SceneManager::LoadScene(0);
-        int64_t frame = 0;
-        while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
-            if (!o.screenshot.empty() && frame + 1 == o.frames)
-                RenderSystem::Instance().RequestScreenshot(o.screenshot,
-                                                           [&shot](bool ok) { shot = ok; });
-            EngineLoop::RunFrame();
-            ++frame;
-        }
-        EngineLoop::SendApplicationQuit();
-        EventLog::Write("app_quit", {{"frames", frame}});
-        if (!o.screenshot.empty()) {
-            if (shot.value_or(false)) {
-                Console::Log("Screenshot of frame " + std::to_string(frame) + " saved to " +
-                             o.screenshot);
-            } else {
-                std::fprintf(stderr, "billow: error: the screenshot %s was not saved%s\n",
-                             o.screenshot.c_str(), shot ? "" : " (the run ended before its frame)");
-                code = 1;
-            }
-        }
-    } catch (const ContentError& e) {
-        std::fprintf(stderr, "billow: error: %s\n", e.what());
-        EventLog::Write("error", {{"message", e.what()}});
+    std::string frameworkError;
+    if (!::Core::Bootstrap(&frameworkError)) {
+        std::fprintf(stderr, "billow: error: %s\n", frameworkError.c_str());
+        EventLog::Write("error", {{"message", frameworkError}});
         code = 2;
     }
+
+    // Unset until the screenshot frame was drawn, then whether the file was written.
+    std::optional<bool> shot;
+    if (code == 0) {
+        try {
+            SceneManager::LoadScene(0);
+            int64_t frame = 0;
+            while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
+                if (!o.screenshot.empty() && frame + 1 == o.frames)
+                    RenderSystem::Instance().RequestScreenshot(o.screenshot,
+                                                               [&shot](bool ok) { shot = ok; });
+                EngineLoop::RunFrame();
+                ++frame;
+            }
+            EngineLoop::SendApplicationQuit();
+            EventLog::Write("app_quit", {{"frames", frame}});
+            if (!o.screenshot.empty()) {
+                if (shot.value_or(false)) {
+                    Console::Log("Screenshot of frame " + std::to_string(frame) + " saved to " +
+                                 o.screenshot);
+                } else {
+                    std::fprintf(stderr, "billow: error: the screenshot %s was not saved%s\n",
+                                 o.screenshot.c_str(),
+                                 shot ? "" : " (the run ended before its frame)");
+                    code = 1;
+                }
+            }
+        } catch (const ContentError& e) {
+            std::fprintf(stderr, "billow: error: %s\n", e.what());
+            EventLog::Write("error", {{"message", e.what()}});
+            code = 2;
+        }
+    }
+    ::Core::ShutDown(true);
     EngineLoop::Reset();
     if (window) {
         Input::RemoveSource(window.get());
