@@ -27,13 +27,18 @@ LoggerConfiguratorOutputLoader::Load() {
     auto node = ::Core::Config().GetDeserializedPropertyTree<LoggerConfiguratorConfigNode>(
         LoggerConfiguratorConfigNode::ConfigKey);
     configNode() = node;
-    nodeSubscription_ = node->UpdatedExternally.Add([this] { OnConfigNodeUpdatedExternally(); });
+    // The node that changed is the one to register again, whatever another loader read since.
+    std::weak_ptr<LoggerConfiguratorConfigNode> weak = node;
+    nodeSubscription_ = node->UpdatedExternally.Add([this, weak] {
+        if (auto changed = weak.lock()) OnConfigNodeUpdatedExternally(changed);
+    });
     return node;
 }
 
-void LoggerConfiguratorOutputLoader::OnConfigNodeUpdatedExternally() {
-    std::shared_ptr<FilteredLogger::Config::ILoggerOutputConfig> node = configNode();
-    changed_.Invoke(node, node);
+void LoggerConfiguratorOutputLoader::OnConfigNodeUpdatedExternally(
+    const std::shared_ptr<LoggerConfiguratorConfigNode>& node) {
+    std::shared_ptr<FilteredLogger::Config::ILoggerOutputConfig> config = node;
+    changed_.Invoke(config, config);
 }
 
 std::shared_ptr<LoggerConfiguratorConfigNode> LoggerConfiguratorOutputLoader::LoggerOutputConfig() {

@@ -28,7 +28,7 @@ public:
     static void ResetForTesting();
 
 private:
-    void OnConfigNodeUpdatedExternally();
+    void OnConfigNodeUpdatedExternally(const std::shared_ptr<LoggerConfiguratorConfigNode>& node);
 
     ConfigChangedEvent changed_;
     Engine::ScopedConnection nodeSubscription_;
