@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ContentError.h"
-#include "engine/io/Paths.h"
+#include "engine/data/AssetDatabase.h"
 
 namespace Engine {
 
@@ -230,13 +229,17 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFromFile(const std::
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& contentPath) {
-    static std::map<std::string, std::weak_ptr<AnimatorController>> cache;
-    const std::string full = Paths::dataPath() + "/" + contentPath;
-    if (auto hit = cache[full].lock()) return hit;
-    auto c = LoadFromFile(full);
-    c->SetPath(contentPath);
-    cache[full] = c;
-    return c;
+    return AssetDatabase::Load<AnimatorController>(contentPath);
 }
+
+namespace {
+const AssetLoaderRegistrar kLoader{AnimatorController::kAssetTypeName, ".animator.json",
+                                   [](const AssetSource& src) -> std::shared_ptr<Asset> {
+                                       auto c = AnimatorController::LoadFromText(src.ReadText(),
+                                                                                 src.path);
+                                       c->SetPath(src.path);
+                                       return c;
+                                   }};
+}  // namespace
 
 }  // namespace Engine

@@ -92,8 +92,8 @@ public:
     static std::shared_ptr<AnimatorController> LoadFromText(std::string_view json,
                                                             const std::string& fileName);
     static std::shared_ptr<AnimatorController> LoadFromFile(const std::string& path);
-    // A controller in content/ by its path there ("animators/Screen.animator.json"), loaded
-    // once and shared by every animator that asks for it.
+    // A controller in content/ by its path there ("animators/Screen.animator.json"), through
+    // the asset database: loaded once and shared by every animator that asks for it.
     static std::shared_ptr<AnimatorController> Load(const std::string& contentPath);
 };
 
