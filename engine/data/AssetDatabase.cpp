@@ -22,6 +22,7 @@ struct LoaderEntry {
     std::string typeName;
     std::string extension;
     AssetLoader load;
+    AssetDatabase::WhenMissing missing = AssetDatabase::WhenMissing::Error;
 };
 
 struct State {
@@ -74,12 +75,12 @@ const std::string& AssetDatabase::Root() {
     return S().root.empty() ? Paths::dataPath() : S().root;
 }
 
-void AssetDatabase::RegisterLoader(std::string typeName, std::string extension,
-                                   AssetLoader loader) {
+void AssetDatabase::RegisterLoader(std::string typeName, std::string extension, AssetLoader loader,
+                                   WhenMissing missing) {
     auto& loaders = S().loaders;
     auto it = std::find_if(loaders.begin(), loaders.end(),
                            [&](const LoaderEntry& l) { return l.extension == extension; });
-    LoaderEntry entry{std::move(typeName), std::move(extension), std::move(loader)};
+    LoaderEntry entry{std::move(typeName), std::move(extension), std::move(loader), missing};
     if (it != loaders.end())
         *it = std::move(entry);
     else
@@ -190,7 +191,8 @@ std::shared_ptr<Asset> AssetDatabase::Load(std::string_view rawPath) {
         for (auto& l : s.loaders) known += (known.empty() ? "" : ", ") + l.extension;
         throw ContentError(path, "", "no loader reads this kind of file (known: " + known + ")");
     }
-    if (!Exists(path)) throw ContentError(path, "", "no such asset file (" + FullPath(path) + ")");
+    if (loader->missing == WhenMissing::Error && !Exists(path))
+        throw ContentError(path, "", "no such asset file (" + FullPath(path) + ")");
 
     AssetLoader load = loader->load;  // the loader may register others and move the table
     s.loading.push_back(path);

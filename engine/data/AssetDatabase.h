@@ -39,9 +39,14 @@ public:
     static void SetRoot(std::string folder);
     static const std::string& Root();
 
+    // What Load does when the file is not there: a ContentError (content that names a file
+    // must have it), or call the loader anyway, for kinds that draw a visible stand-in instead
+    // (images).
+    enum class WhenMissing { Error, CallLoader };
     // `extension` is the end of the file name, with its dot (".material.json"). The longest
     // matching extension wins; registering one again replaces its loader.
-    static void RegisterLoader(std::string typeName, std::string extension, AssetLoader loader);
+    static void RegisterLoader(std::string typeName, std::string extension, AssetLoader loader,
+                               WhenMissing missing = WhenMissing::Error);
 
     // The asset at `path`, loaded now or from the cache. ContentError when the path is unsafe,
     // the file is missing or malformed, or it refers back to itself.
@@ -83,8 +88,10 @@ private:
 };
 
 struct AssetLoaderRegistrar {
-    AssetLoaderRegistrar(std::string typeName, std::string extension, AssetLoader loader) {
-        AssetDatabase::RegisterLoader(std::move(typeName), std::move(extension), std::move(loader));
+    AssetLoaderRegistrar(std::string typeName, std::string extension, AssetLoader loader,
+                         AssetDatabase::WhenMissing missing = AssetDatabase::WhenMissing::Error) {
+        AssetDatabase::RegisterLoader(std::move(typeName), std::move(extension), std::move(loader),
+                                      missing);
     }
 };
 
