@@ -8,6 +8,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -43,7 +44,9 @@ std::vector<Canvas*> Canvas::RootCanvases() {
 
 bool Canvas::isRootCanvas() const {
     Transform* p = transform() ? transform()->parent() : nullptr;
-    return !p || !p->GetComponentInParent<Canvas>();
+    for (const GameObject* g = p ? p->gameObject() : nullptr; g; g = g->parentObject())
+        if (UINode::Of(g).canvas) return false;
+    return true;
 }
 
 float Canvas::scaleFactor() const {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -38,6 +39,9 @@ public:
 
     // Enabled root canvases, lowest sorting order first (draw order).
     static std::vector<Canvas*> RootCanvases();
+
+private:
+    UIPartStamp stamp_;
 };
 
 // Fades and gates a subtree: alpha multiplies every graphic below, `interactable` false turns
@@ -48,6 +52,9 @@ public:
     bool interactable = true;
     bool blocksRaycasts = true;
     void Reflect(FieldVisitor& v) override;
+
+private:
+    UIPartStamp stamp_;
 };
 
 }  // namespace Engine

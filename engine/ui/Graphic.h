@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -27,7 +28,18 @@ public:
     // transform (scale and translation; rotation of UI elements is not used by the game).
     void AddQuad(const RectTransform* rt, Vector2 localMin, Vector2 localMax, Vector2 uv0,
                  Vector2 uv1, Color color, const Texture* texture);
+    // Empties the quads and forgets the element's placement (call before each graphic).
+    void Clear() {
+        quads.clear();
+        placed_ = nullptr;
+    }
     std::vector<Quad> quads;
+
+private:
+    // The element's local-to-screen mapping, found once per graphic (a text has a quad per
+    // glyph, and each point through the transform chain walks every parent).
+    const RectTransform* placed_ = nullptr;
+    Vector3 origin_, axisX_, axisY_;
 };
 
 class Graphic : public Component {
@@ -47,6 +59,9 @@ public:
 
     void Reflect(FieldVisitor& v) override;
     void Awake() override;
+
+private:
+    UIPartStamp stamp_;
 };
 
 }  // namespace Engine

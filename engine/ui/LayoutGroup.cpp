@@ -8,6 +8,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -38,27 +39,27 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     if (!gameObject()) return out;
     for (auto& child : gameObject()->children()) {
         if (!child->activeSelf() || child->IsDestroying()) continue;
-        if (auto* le = child->GetComponent<LayoutElement>();
-            le && le->enabled() && le->ignoreLayout)
-            continue;
-        if (auto* rt = child->GetComponent<RectTransform>()) out.push_back(rt);
+        const UINode& node = UINode::Of(child.get());
+        if (LayoutElement* le = node.element; le && le->enabled() && le->ignoreLayout) continue;
+        if (node.rect) out.push_back(node.rect);
     }
     return out;
 }
 
 float LayoutGroup::PreferredWidthOf(RectTransform* c) {
-    if (auto* le = c->GetComponent<LayoutElement>(); le && le->enabled() && le->preferredWidth >= 0)
+    const UINode& node = UINode::Of(c->gameObject());
+    if (LayoutElement* le = node.element; le && le->enabled() && le->preferredWidth >= 0)
         return le->preferredWidth;
-    if (auto* g = c->GetComponent<LayoutGroup>(); g && g->enabled()) return g->preferredWidth();
-    if (auto* t = c->GetComponent<Text>(); t && t->enabled()) return t->preferredWidth();
+    if (LayoutGroup* g = node.layout; g && g->enabled()) return g->preferredWidth();
+    if (Text* t = node.text; t && t->enabled()) return t->preferredWidth();
     return c->rect().width;
 }
 
 float LayoutGroup::PreferredHeightOf(RectTransform* c) {
-    if (auto* le = c->GetComponent<LayoutElement>();
-        le && le->enabled() && le->preferredHeight >= 0)
+    const UINode& node = UINode::Of(c->gameObject());
+    if (LayoutElement* le = node.element; le && le->enabled() && le->preferredHeight >= 0)
         return le->preferredHeight;
-    if (auto* g = c->GetComponent<LayoutGroup>(); g && g->enabled()) return g->preferredHeight();
+    if (LayoutGroup* g = node.layout; g && g->enabled()) return g->preferredHeight();
     return c->rect().height;
 }
 
@@ -86,7 +87,7 @@ float HorizontalLayoutGroup::preferredHeight() {
 }
 
 void HorizontalLayoutGroup::SetLayout() {
-    RectTransform* self = GetComponent<RectTransform>();
+    RectTransform* self = UINode::Of(gameObject()).rect;
     if (!self) return;
     auto kids = LayoutChildren();
     if (kids.empty()) return;
@@ -141,7 +142,7 @@ void GridLayoutGroup::GridSize(int count, int& cols, int& rows) {
         rows = std::max(1, constraintCount);
         cols = (count + rows - 1) / rows;
     } else {
-        RectTransform* self = GetComponent<RectTransform>();
+        RectTransform* self = UINode::Of(gameObject()).rect;
         float w = self ? self->rect().width - padding.left - padding.right : 0;
         cols = std::max(1, int(std::floor((w + spacing.x + 0.001f) / (cellSize.x + spacing.x))));
         cols = std::min(cols, count);
@@ -170,7 +171,7 @@ float GridLayoutGroup::preferredHeight() {
 }
 
 void GridLayoutGroup::SetLayout() {
-    RectTransform* self = GetComponent<RectTransform>();
+    RectTransform* self = UINode::Of(gameObject()).rect;
     if (!self) return;
     auto kids = LayoutChildren();
     int cols = 0, rows = 0;

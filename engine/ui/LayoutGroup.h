@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -34,6 +35,9 @@ public:
     float preferredWidth = -1;  // -1: not set
     float preferredHeight = -1;
     void Reflect(FieldVisitor& v) override;
+
+private:
+    UIPartStamp stamp_;
 };
 
 class LayoutGroup : public Component {
@@ -57,6 +61,9 @@ protected:
     std::vector<RectTransform*> LayoutChildren() const;
     // Sets a child's rectangle by its top-left corner inside this group's rectangle.
     void Place(RectTransform* child, float x, float yFromTop, float w, float h);
+
+private:
+    UIPartStamp stamp_;
 };
 
 class HorizontalLayoutGroup final : public LayoutGroup {

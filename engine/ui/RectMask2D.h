@@ -3,9 +3,12 @@
 // viewport of a scroll view).
 
 #include "engine/core/Component.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
-class RectMask2D final : public Component {};
+class RectMask2D final : public Component {
+    UIPartStamp stamp_;
+};
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -13,19 +14,30 @@ BILLOW_COMPONENT(RectTransform);
 
 RectTransform* GetRectTransform(Component* c) {
     if (!c || !c->gameObject()) return nullptr;
-    if (auto* r = c->GetComponent<RectTransform>()) return r;
+    if (auto* r = UINode::Of(c->gameObject()).rect) return r;
     return c->gameObject()->AddComponent<RectTransform>();
 }
 
+void RectTransform::Refresh() const {
+    const Transform* t = transform();
+    const Transform* p = t ? t->parent() : nullptr;
+    if (epoch_ == UINode::Epoch() && p == parentTransform_) return;
+    parentTransform_ = p;
+    parentRect_ = p ? UINode::Of(p->gameObject()).rect : nullptr;
+    canvas_ = UINode::Of(gameObject()).canvas;
+    epoch_ = UINode::Epoch();
+}
+
 RectTransform* RectTransform::parentRectTransform() const {
-    Transform* p = transform() ? transform()->parent() : nullptr;
-    return p ? p->GetComponent<RectTransform>() : nullptr;
+    Refresh();
+    return parentRect_;
 }
 
 Rect RectTransform::parentRect() const {
     if (RectTransform* p = parentRectTransform()) return p->rect();
     // A canvas root (or a stray element) measures against the canvas's area.
-    if (const Canvas* c = GetComponent<Canvas>()) {
+    Refresh();
+    if (const Canvas* c = canvas_) {
         Vector2 s = c->canvasSize();
         return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
     }
@@ -33,7 +45,8 @@ Rect RectTransform::parentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    if (const Canvas* c = GetComponent<Canvas>(); c && c->isRootCanvas()) {
+    Refresh();
+    if (const Canvas* c = canvas_; c && c->isRootCanvas()) {
         Vector2 s = c->canvasSize();
         return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
     }
@@ -52,7 +65,8 @@ Vector2 RectTransform::AnchorReference(const Rect& p) const {
 void RectTransform::Sync() {
     Transform* t = transform();
     if (!t) return;
-    if (const Canvas* c = GetComponent<Canvas>(); c && c->isRootCanvas()) return;
+    Refresh();
+    if (const Canvas* c = canvas_; c && c->isRootCanvas()) return;
     Vector3 lp = t->localPosition();
     if (written_ && !(lp == *written_)) {
         // Moved through the transform since the last sync: that move is the new position.

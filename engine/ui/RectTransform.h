@@ -13,8 +13,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
+
+class Canvas;
 
 class RectTransform final : public Component {
 public:
@@ -51,6 +54,15 @@ public:
     void Reflect(FieldVisitor& v) override;
 
 private:
+    // The parent's RectTransform and this object's canvas, found again when the parent
+    // changes or a user-interface component is made or destroyed anywhere.
+    void Refresh() const;
+    mutable uint64_t epoch_ = ~uint64_t(0);
+    mutable const Transform* parentTransform_ = nullptr;
+    mutable RectTransform* parentRect_ = nullptr;
+    mutable const Canvas* canvas_ = nullptr;
+    UIPartStamp stamp_;
+
     Vector2 AnchorReference(const Rect& parent) const;
     Vector2 anchored_;
     std::optional<Vector3> written_;  // the local position Sync last wrote

@@ -4,6 +4,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 
@@ -27,7 +28,7 @@ void Selectable::SetInteractable(bool v) {
 bool Selectable::IsInteractable() const {
     if (!interactable_) return false;
     for (const GameObject* g = gameObject(); g; g = g->parentObject())
-        if (auto* group = g->GetComponent<CanvasGroup>();
+        if (CanvasGroup* group = UINode::Of(g).group;
             group && group->enabled() && !group->interactable)
             return false;
     return true;

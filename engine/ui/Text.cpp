@@ -151,28 +151,37 @@ TextLayoutResult Text::LayoutText(const std::vector<TextElement>& elements, cons
     return res;
 }
 
-TextLayoutResult Text::Layout() {
+Text::LayoutKey Text::KeyFor(Rect rect, bool wrap) const {
+    return {text_,     color,    rect, fontSize,   lineSpacing,
+            alignment, richText, wrap, font.get(), spriteAsset.get()};
+}
+
+const TextLayoutResult& Text::Cached(const LayoutKey& key, std::optional<LayoutKey>& slot,
+                                     TextLayoutResult& result) {
+    if (slot && *slot == key) return result;
+    auto elements = RichText::Parse(text_, color, richText);
+    result = LayoutText(elements, *font, spriteAsset.get(), fontSize, key.rect, alignment, key.wrap,
+                        lineSpacing);
+    slot = key;
+    return result;
+}
+
+const TextLayoutResult& Text::Layout() {
     if (!font) font = Font::Default();
     if (!spriteAsset) spriteAsset = SpriteAtlas::Default();
     const RectTransform* rt = rectTransform();
-    Rect r = rt ? rt->rect() : Rect{};
-    auto elements = RichText::Parse(text_, color, richText);
-    return LayoutText(elements, *font, spriteAsset.get(), fontSize, r, alignment,
-                      enableWordWrapping, lineSpacing);
+    return Cached(KeyFor(rt ? rt->rect() : Rect{}, enableWordWrapping), layoutKey_, layout_);
 }
 
 float Text::preferredWidth() {
     if (!font) font = Font::Default();
     if (!spriteAsset) spriteAsset = SpriteAtlas::Default();
-    auto elements = RichText::Parse(text_, color, richText);
-    return LayoutText(elements, *font, spriteAsset.get(), fontSize, {}, alignment, false,
-                      lineSpacing)
-        .preferredWidth;
+    return Cached(KeyFor({}, false), preferredKey_, preferred_).preferredWidth;
 }
 
 void Text::PopulateMesh(UIMeshBuilder& out, float groupAlpha) {
     if (text_.empty()) return;
-    TextLayoutResult res = Layout();
+    const TextLayoutResult& res = Layout();
     const RectTransform* rt = rectTransform();
     for (const TextQuad& q : res.quads) {
         Color c = q.color * tint;

@@ -3,6 +3,7 @@
 // rectangle, wrapped at word boundaries when it is too wide.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,9 @@ public:
     const std::string& text() const { return text_; }
     void SetText(std::string t) { text_ = std::move(t); }
 
-    // Lays the text out in its current rectangle.
-    TextLayoutResult Layout();
+    // Lays the text out in its current rectangle. Kept until the text, its rectangle or a
+    // setting that shapes it changes, so a label that stays the same costs a comparison.
+    const TextLayoutResult& Layout();
     // The unwrapped width of the widest line, for layout groups.
     float preferredWidth();
 
@@ -69,7 +71,24 @@ public:
                                        TextAlignment alignment, bool wrap, float lineSpacing);
 
 private:
+    struct LayoutKey {
+        std::string text;
+        Color color;
+        Rect rect;
+        float fontSize = 0, lineSpacing = 0;
+        TextAlignment alignment = TextAlignment::Center;
+        bool rich = false, wrap = false;
+        const Font* font = nullptr;
+        const SpriteAtlas* atlas = nullptr;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    LayoutKey KeyFor(Rect rect, bool wrap) const;
+    const TextLayoutResult& Cached(const LayoutKey& key, std::optional<LayoutKey>& slot,
+                                   TextLayoutResult& result);
+
     std::string text_;
+    std::optional<LayoutKey> layoutKey_, preferredKey_;
+    TextLayoutResult layout_, preferred_;
 };
 
 }  // namespace Engine

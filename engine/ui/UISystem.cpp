@@ -10,6 +10,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UINode.h"
 
 namespace Engine {
 namespace {
@@ -21,21 +22,22 @@ const bool registered = [] {
 
 void LayoutTree(GameObject* go) {
     if (!go->activeInHierarchy()) return;
-    if (auto* rt = go->GetComponent<RectTransform>()) rt->Sync();
-    if (auto* group = go->GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled())
-        group->SetLayout();
+    const UINode& node = UINode::Of(go);
+    if (node.rect) node.rect->Sync();
+    if (LayoutGroup* group = node.layout; group && group->isActiveAndEnabled()) group->SetLayout();
     for (auto& child : go->children()) LayoutTree(child.get());
 }
 
 void Visit(GameObject* go, float alpha, bool blocks, bool clipped, Rect clip,
            const std::function<void(const UIVisit&)>& fn) {
     if (!go->activeInHierarchy()) return;
-    if (auto* g = go->GetComponent<CanvasGroup>(); g && g->enabled()) {
+    const UINode& node = UINode::Of(go);
+    if (CanvasGroup* g = node.group; g && g->enabled()) {
         alpha *= g->alpha;
         blocks = blocks && g->blocksRaycasts;
     }
-    if (auto* m = go->GetComponent<RectMask2D>(); m && m->enabled()) {
-        if (auto* rt = go->GetComponent<RectTransform>()) {
+    if (RectMask2D* m = node.mask; m && m->enabled()) {
+        if (RectTransform* rt = node.rect) {
             Rect r = rt->ScreenRect();
             if (clipped) {
                 float x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
@@ -46,9 +48,10 @@ void Visit(GameObject* go, float alpha, bool blocks, bool clipped, Rect clip,
             clipped = true;
         }
     }
-    for (auto& c : go->components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !g->IsDestroying())
-            fn({g, alpha, blocks, clipped, clip});
+    // A copy: a graphic's code may add components while being visited.
+    const std::vector<Graphic*> graphics = node.graphics;
+    for (Graphic* g : graphics)
+        if (g->enabled() && !g->IsDestroying()) fn({g, alpha, blocks, clipped, clip});
     for (auto& child : go->children()) Visit(child.get(), alpha, blocks, clipped, clip, fn);
 }
 
@@ -102,13 +105,14 @@ void UISystem::OnInput() {
 
 void UISystem::OnReset() {
     EventSystem::Reset();
+    UINode::Clear();
 }
 
 void UISystem::BuildOverlay(RenderFrame& frame) {
     UpdateLayout();
     UIMeshBuilder builder;
     ForEachGraphic([&](const UIVisit& v) {
-        builder.quads.clear();
+        builder.Clear();
         v.graphic->PopulateMesh(builder, v.alpha);
         for (UIMeshBuilder::Quad q : builder.quads) {
             if (q.color.a <= 0) continue;

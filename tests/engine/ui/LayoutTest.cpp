@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/RenderFrame.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UITestSupport.h"
 
@@ -136,6 +138,48 @@ TEST_F(LayoutTest, GridFillsRowsOfCells) {
     grid->constraintCount = 4;
     EXPECT_FLOAT_EQ(grid->preferredWidth(), 10 + 4 * 100 + 3 * 10 + 10);
     EXPECT_FLOAT_EQ(grid->preferredHeight(), 10 + 2 * 120 + 20 + 10);
+}
+
+// Layout and drawing keep what they found on each element; changes to the tree must show
+// at once all the same.
+TEST_F(LayoutTest, StructureChangesTakeEffectAtOnce) {
+    auto* a = Element("A", {-200, 0}, {400, 400});
+    auto* b = Element("B", {300, 0}, {200, 200});
+    auto* child = Element("Child", {0, 0}, {0, 0}, a->transform());
+    child->anchorMin = {0, 0};
+    child->anchorMax = {1, 1};
+    auto* image = child->gameObject()->AddComponent<Image>();
+    UISystem::UpdateLayout();
+    EXPECT_NEAR(child->ScreenRect().width, 200, 1e-3);
+
+    child->transform()->SetParent(b->transform(), false);
+    UISystem::UpdateLayout();
+    EXPECT_NEAR(child->ScreenRect().width, 100, 1e-3) << "measured against the new parent";
+    EXPECT_NEAR(child->ScreenRect().center().x, 270 + 150, 1e-3);
+
+    Vector2 hit = child->ScreenRect().center();
+    ASSERT_EQ(EventSystem::RaycastAll(hit).size(), 1u);
+    auto* group = b->gameObject()->AddComponent<CanvasGroup>();
+    group->blocksRaycasts = false;
+    EXPECT_TRUE(EventSystem::RaycastAll(hit).empty()) << "a group added later counts";
+
+    Object::Destroy(image);
+    Frames(1);
+    RenderFrame frame;
+    UISystem::Instance().BuildOverlay(frame);
+    EXPECT_TRUE(frame.uiVertices.empty()) << "a destroyed image is not drawn";
+
+    // New objects where destroyed ones were (addresses are reused) start clean.
+    Object::Destroy(a->gameObject());
+    Object::Destroy(b->gameObject());
+    Frames(1);
+    for (int i = 0; i < 20; ++i) {
+        auto* img = ImageAt("Fresh", {0, 0}, {100, 100});
+        UISystem::UpdateLayout();
+        EXPECT_NEAR(img->rectTransform()->ScreenRect().width, 50, 1e-3);
+        Object::Destroy(img->gameObject());
+        Frames(1);
+    }
 }
 
 }  // namespace
