@@ -24,12 +24,10 @@ public:
     bool exists() const { return def_ != nullptr; }
 
     NativeResult CallStatic(std::string_view method, const NativeArgs& args = {}) const;
-    template <class... T>
-    requires(sizeof...(T) > 0 &&
-             !(sizeof...(T) == 1 &&
-               (std::is_same_v<std::remove_cvref_t<T>, NativeArgs> && ...))) NativeResult
-        CallStatic(std::string_view method, T&&... args)
-    const { return CallStatic(method, Args(std::forward<T>(args)...)); }
+    template <class... T, std::enable_if_t<kLooseArgs<T...>, int> = 0>
+    NativeResult CallStatic(std::string_view method, T&&... args) const {
+        return CallStatic(method, Args(std::forward<T>(args)...));
+    }
     NativeResult GetStatic(std::string_view field) const;
     // Makes an object of the class.
     NativeResult New(const NativeArgs& args = {}) const;

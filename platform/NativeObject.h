@@ -25,11 +25,8 @@ public:
     // error raised by the native side come back as a failed result (logged once per kind).
     // Any thread; the object itself decides what it does about concurrent callers.
     NativeResult Call(std::string_view method, const NativeArgs& args = {});
-    template <class... T>
-    requires(sizeof...(T) > 0 &&
-             !(sizeof...(T) == 1 &&
-               (std::is_same_v<std::remove_cvref_t<T>, NativeArgs> && ...))) NativeResult
-        Call(std::string_view method, T&&... args) {
+    template <class... T, std::enable_if_t<kLooseArgs<T...>, int> = 0>
+    NativeResult Call(std::string_view method, T&&... args) {
         return Call(method, Args(std::forward<T>(args)...));
     }
     // Reads a field of the object.

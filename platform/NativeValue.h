@@ -57,6 +57,13 @@ NativeArgs Args(T&&... v) {
     return out;
 }
 
+// The argument lists of the variadic call helpers (Call(method, 1, "a")): one or more values,
+// not a NativeArgs built already.
+template <class... T>
+inline constexpr bool kLooseArgs = sizeof...(T) > 0 &&
+                                   !(sizeof...(T) == 1 &&
+                                     (std::is_same_v<std::remove_cvref_t<T>, NativeArgs> && ...));
+
 // "null", "bool", "int", "double", "string", "object".
 const char* KindName(const NativeValue& v);
 // For logs and messages: the value in a short readable form.
@@ -96,11 +103,10 @@ struct NativeResult {
     // a null or non-object value fails with NullObject. So
     // NativeClass("x").GetStatic("instance").Call("f") needs no check between the steps.
     NativeResult Call(std::string_view method, const NativeArgs& args = {}) const;
-    template <class... T>
-    requires(sizeof...(T) > 0 &&
-             !(sizeof...(T) == 1 && (std::is_same_v<std::remove_cvref_t<T>, NativeArgs> &&
-                                     ...))) NativeResult Call(std::string_view method, T&&... args)
-    const { return Call(method, Args(std::forward<T>(args)...)); }
+    template <class... T, std::enable_if_t<kLooseArgs<T...>, int> = 0>
+    NativeResult Call(std::string_view method, T&&... args) const {
+        return Call(method, Args(std::forward<T>(args)...));
+    }
     NativeResult Get(std::string_view field) const;
 
     static NativeResult Ok(NativeValue v = {}) { return {std::move(v), NativeError::None, {}}; }
