@@ -252,6 +252,26 @@ TEST_F(PrimitivesVisualTest, StatisticsMatchTheSubmittedFrame) {
     EXPECT_GT(s.cpuMs, 0.0);
 }
 
+TEST_F(PrimitivesVisualTest, BlendedObjectsDrawFarToNear) {
+    // Whichever of the two is nearer must end up on top, whatever order the batches come in.
+    for (bool redNear : {true, false}) {
+        SCOPED_TRACE(redNear ? "red in front" : "blue in front");
+        auto red = Unlit({1, 0, 0, 0.6f});
+        auto blue = Unlit({0, 0, 1, 0.6f});
+        red->renderQueue = blue->renderQueue = 3000;
+        GameObject* a = Shape(PrimitiveType::Quad, {0, 2, redNear ? 0.0f : 3.0f}, {3, 3, 1}, red);
+        GameObject* b = Shape(PrimitiveType::Quad, {0, 2, redNear ? 3.0f : 0.0f}, {3, 3, 1}, blue);
+        Color c = At(Capture(redNear ? "blend-red-front" : "blend-blue-front"), *cam, {0, 2, 0});
+        if (redNear)
+            EXPECT_GT(c.r, c.b + 0.2f) << pngPath;
+        else
+            EXPECT_GT(c.b, c.r + 0.2f) << pngPath;
+        Object::Destroy(a);
+        Object::Destroy(b);
+        EngineLoop::RunFrame();
+    }
+}
+
 TEST_F(PrimitivesVisualTest, TextureWithoutPixelsDrawsThePlaceholderAndIsReportedOnce) {
     auto empty = std::make_shared<Texture>();
     empty->SetPath("textures/Empty.png");
@@ -290,7 +310,8 @@ TEST_F(PrimitivesVisualTest, ChangedMeshAndTextureAreUploadedAgain) {
     mesh->MarkChanged();
     Texture after = Capture("upload-after");
     EXPECT_COLOR_NEAR(At(after, *cam, {0.7f, 1, 1}), Color::Green(), 2);
-    EXPECT_COLOR_NEAR(At(after, *cam, {-0.7f, 1, 1}), kSkyBottom, 60) << "no longer covered";
+    EXPECT_GT(VisualTest::Distance(At(after, *cam, {-0.7f, 1, 1}), Color::Green()), 100)
+        << "the old place of the box is no longer covered";
 }
 
 TEST_F(PrimitivesVisualTest, ScreenshotRequestWritesThePng) {

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/core/Console.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -66,6 +68,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in float vDepth;
 uniform sampler2D uBaseMap;
+uniform int uHasMap;
 uniform vec4 uBaseColor;
 uniform int uLit;
 uniform vec3 uLightDirection;  // towards which the light travels
@@ -79,7 +82,8 @@ out vec4 fragColor;
 
 constexpr const char* kMeshFSBody = R"(
 void main() {
-    vec4 c = texture(uBaseMap, vUv) * uBaseColor;
+    // Most materials have no map: skipping the fetch matters on software rasterisers.
+    vec4 c = uHasMap != 0 ? texture(uBaseMap, vUv) * uBaseColor : uBaseColor;
     if (uLit != 0) {
         float d = max(dot(normalize(vNormal), -uLightDirection), 0.0);
         c.rgb *= uAmbient + uLightColor * d;
@@ -96,7 +100,8 @@ out float vT;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vT = (p.y + 1.0) * 0.5;
-    gl_Position = vec4(p, 1.0, 1.0);
+    // Just inside the far plane: a triangle exactly on it may be clipped away.
+    gl_Position = vec4(p, 0.99999, 1.0);
 }
 )";
 constexpr const char* kSkyFS = R"(#version 330 core
@@ -209,8 +214,14 @@ struct GLRenderer::Impl {
         TextureWrapMode wrap = TextureWrapMode::Repeat;
         uint64_t lastUsed = 0;
     };
+    struct SortedBatch {
+        uint32_t batch;          // into RenderFrame::batches
+        uint32_t firstInstance;  // into sortedInstances
+        int queue;
+        float key;  // squared distance of the nearest (opaque) or farthest (blended) instance
+    };
     struct MeshUniforms {
-        GLint viewProjection, baseMap, baseColor, lit, lightDirection, lightColor, ambient,
+        GLint viewProjection, baseMap, hasMap, baseColor, lit, lightDirection, lightColor, ambient,
             emission, flashColor, flash, fog, fogColor;
     };
 
@@ -236,7 +247,11 @@ struct GLRenderer::Impl {
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::set<std::string> reportedTextures;
+    std::set<GLenum> reportedErrors;
     std::vector<SpriteVertex> spriteVerts;
+    std::vector<Matrix4x4> sortedInstances;
+    std::vector<SortedBatch> opaqueOrder, blendedOrder;
+    std::vector<std::pair<float, uint32_t>> scratch;
     uint64_t frameIndex = 0;
     double submitMs = 0;
     uint32_t drawCalls = 0;
@@ -251,7 +266,8 @@ struct GLRenderer::Impl {
     void Evict();
 
     void DrawSky(const RenderFrame& f);
-    void DrawBatches(const RenderFrame& f, bool blendedPass);
+    void SortBatches(const RenderFrame& f);
+    void DrawBatches(const RenderFrame& f, const std::vector<SortedBatch>& order);
     void DrawShadows(const RenderFrame& f, const Matrix4x4& viewProjection);
     void DrawParticles(const RenderFrame& f, const Matrix4x4& viewProjection);
     void DrawUi(const RenderFrame& f);
@@ -285,18 +301,19 @@ bool GLRenderer::Impl::Init(std::string* error) {
         return false;
 
     const GLProgram& p = meshProgram;
-    mu = {p.Uniform("uViewProjection"),
-          p.Uniform("uBaseMap"),
-          p.Uniform("uBaseColor"),
-          p.Uniform("uLit"),
-          p.Uniform("uLightDirection"),
-          p.Uniform("uLightColor"),
-          p.Uniform("uAmbient"),
-          p.Uniform("uEmission"),
-          p.Uniform("uFlashColor"),
-          p.Uniform("uFlash"),
-          p.Uniform("uFog"),
-          p.Uniform("uFogColor")};
+    mu.viewProjection = p.Uniform("uViewProjection");
+    mu.baseMap = p.Uniform("uBaseMap");
+    mu.hasMap = p.Uniform("uHasMap");
+    mu.baseColor = p.Uniform("uBaseColor");
+    mu.lit = p.Uniform("uLit");
+    mu.lightDirection = p.Uniform("uLightDirection");
+    mu.lightColor = p.Uniform("uLightColor");
+    mu.ambient = p.Uniform("uAmbient");
+    mu.emission = p.Uniform("uEmission");
+    mu.flashColor = p.Uniform("uFlashColor");
+    mu.flash = p.Uniform("uFlash");
+    mu.fog = p.Uniform("uFog");
+    mu.fogColor = p.Uniform("uFogColor");
     skyTop = skyProgram.Uniform("uTop");
     skyBottom = skyProgram.Uniform("uBottom");
     spViewProjection = spriteProgram.Uniform("uViewProjection");
@@ -523,24 +540,71 @@ void GLRenderer::Impl::Evict() {
 //-----------------------------------------------------------------------------
 
 void GLRenderer::Impl::DrawSky(const RenderFrame& f) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     skyProgram.Use();
     glUniform4f(skyTop, f.skyTop.r, f.skyTop.g, f.skyTop.b, 1);
     glUniform4f(skyBottom, f.skyBottom.r, f.skyBottom.g, f.skyBottom.b, 1);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
     ++drawCalls;
 }
 
-void GLRenderer::Impl::DrawBatches(const RenderFrame& f, bool blendedPass) {
+void GLRenderer::Impl::SortBatches(const RenderFrame& f) {
+    static const Material fallback;
+    const Vector3 eye = f.cameraPosition;
+    auto dist2 = [&](const Matrix4x4& m) {
+        const float dx = m.m[3][0] - eye.x, dy = m.m[3][1] - eye.y, dz = m.m[3][2] - eye.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    sortedInstances.clear();
+    sortedInstances.reserve(f.instances.size());
+    opaqueOrder.clear();
+    blendedOrder.clear();
+    for (uint32_t i = 0; i < f.batches.size(); ++i) {
+        const MeshBatch& b = f.batches[i];
+        if (!b.mesh || b.instanceCount == 0 ||
+            size_t(b.firstInstance) + b.instanceCount > f.instances.size())
+            continue;
+        const Material& m = b.material ? *b.material : fallback;
+        const bool blended = IsBlended(m);
+        scratch.clear();
+        for (uint32_t k = 0; k < b.instanceCount; ++k) {
+            const uint32_t idx = b.firstInstance + k;
+            scratch.push_back({dist2(f.instances[idx]), idx});
+        }
+        // Opaque near to far, so the depth test rejects hidden pixels before they are shaded;
+        // blended far to near, so nearer layers go over farther ones.
+        if (blended)
+            std::sort(scratch.begin(), scratch.end(),
+                      [](const auto& a, const auto& c) { return a.first > c.first; });
+        else
+            std::sort(scratch.begin(), scratch.end(),
+                      [](const auto& a, const auto& c) { return a.first < c.first; });
+        SortedBatch sb{i, uint32_t(sortedInstances.size()), m.renderQueue, scratch.front().first};
+        for (const auto& [_, idx] : scratch) sortedInstances.push_back(f.instances[idx]);
+        (blended ? blendedOrder : opaqueOrder).push_back(sb);
+    }
+    // Render queues keep their order; inside one queue the nearest opaque batch goes first and
+    // the farthest blended batch goes first.
+    std::stable_sort(opaqueOrder.begin(), opaqueOrder.end(), [](const auto& a, const auto& b) {
+        return a.queue != b.queue ? a.queue < b.queue : a.key < b.key;
+    });
+    std::stable_sort(blendedOrder.begin(), blendedOrder.end(), [](const auto& a, const auto& b) {
+        return a.queue != b.queue ? a.queue < b.queue : a.key > b.key;
+    });
+}
+
+void GLRenderer::Impl::DrawBatches(const RenderFrame& f, const std::vector<SortedBatch>& order) {
     static const Material fallback;
     bool programSet = false;
-    for (const MeshBatch& b : f.batches) {
-        if (!b.mesh || b.instanceCount == 0) continue;
+    for (const SortedBatch& sb : order) {
+        const MeshBatch& b = f.batches[sb.batch];
         const Material& m = b.material ? *b.material : fallback;
-        if (IsBlended(m) != blendedPass) continue;
         GpuMesh* g = MeshFor(*b.mesh);
         if (!g) continue;
         if (!programSet) {
@@ -556,12 +620,15 @@ void GLRenderer::Impl::DrawBatches(const RenderFrame& f, bool blendedPass) {
         glUniform3f(mu.flashColor, fc.r, fc.g, fc.b);
         glUniform1f(mu.flash, m.GetFloat(MaterialProps::OverrideFlash, 0.0f));
         std::shared_ptr<Texture> tex = m.mainTexture();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));
+        glUniform1i(mu.hasMap, tex ? 1 : 0);
+        if (tex) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));
+        }
 
         glBindVertexArray(g->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const size_t base = size_t(b.firstInstance) * sizeof(Matrix4x4);
+        const size_t base = size_t(sb.firstInstance) * sizeof(Matrix4x4);
         for (int col = 0; col < 4; ++col)
             glVertexAttribPointer(GLuint(3 + col), 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
                                   reinterpret_cast<void*>(base + size_t(col) * 4 * sizeof(float)));
@@ -714,7 +781,6 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (f.hasCamera) {
-        if (f.drawSky) s.DrawSky(f);
         const Matrix4x4 vp = f.projection * f.view;
         const Vector3 fog{f.fogStart, f.fogEnd, f.fog ? 1.0f : 0.0f};
         Vector3 l = f.lightDirection.Normalized();
@@ -733,9 +799,10 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
         glUniform3f(s.spFog, fog.x, fog.y, fog.z);
         glUniform3f(s.spFogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b);
 
+        s.SortBatches(f);
         glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.instances.size() * sizeof(Matrix4x4)),
-                     f.instances.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.sortedInstances.size() * sizeof(Matrix4x4)),
+                     s.sortedInstances.data(), GL_STREAM_DRAW);
 
         // Opaque geometry: depth written, back faces (clockwise is the front) culled.
         glEnable(GL_DEPTH_TEST);
@@ -745,18 +812,18 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
-        s.DrawBatches(f, false);
-
+        s.DrawBatches(f, s.opaqueOrder);
+        // The sky after the opaque geometry, at the far plane: only uncovered pixels pay for it.
+        if (f.drawSky) s.DrawSky(f);
         // Then everything blended, tested against the opaque depth but not writing it.
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         s.DrawShadows(f, vp);
-        s.DrawBatches(f, true);
+        s.DrawBatches(f, s.blendedOrder);
         s.DrawParticles(f, vp);
     }
     s.DrawUi(f);
-
     // Show it: copy to the window's framebuffer and present.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -765,6 +832,11 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
     glBindVertexArray(0);
     s.hasFrame = true;
     s.Evict();
+    // A GL error means a bug here, not bad content: say so once per kind instead of every frame.
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+        if (s.reportedErrors.insert(e).second)
+            Console::LogError("OpenGL error 0x" + fmt::format("{:x}", e) +
+                              " while drawing a frame");
     s.submitMs = NowMs() - start;
     if (s.present) s.present();
     return s.drawCalls;
@@ -778,6 +850,8 @@ bool GLRenderer::ReadPixels(Texture& out) {
     Impl& s = *impl_;
     if (!s.hasFrame) return false;
     const int w = s.fbWidth, h = s.fbHeight;
+    while (glGetError() != GL_NO_ERROR) {
+    }
     std::vector<uint8_t> rows(size_t(w) * h * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
