@@ -166,6 +166,8 @@ void PhysicsWorld::AddCollider(Collider* c) {
     if (c->state_) return;
     auto s = std::make_unique<ColliderState>();
     s->collider = c;
+    s->gameObject = c->gameObject();
+    s->transform = c->transform();
     s->proxy.collider = s.get();
     c->state_ = s.get();
     colliders_.push_back(std::move(s));
@@ -512,14 +514,15 @@ void PhysicsWorld::SetGravity(Vector3 g) {
 
 void PhysicsWorld::SyncCollider(ColliderState& s) {
     Collider* c = s.collider;
-    Transform* t = c->transform();
-    if (t->parent() != s.parentSeen) {
+    Transform* t = s.transform;
+    GameObject* parentObject = s.gameObject->parentObject();
+    if ((parentObject ? parentObject->transform() : nullptr) != s.parentSeen) {
         // Reparented: it may belong to another body now.
         s.attachDirty = true;
         topologyDirty_ = true;
         return;
     }
-    const int layer = c->gameObject()->layer();
+    const int layer = s.gameObject->layer();
     if (layer != s.proxy.layer && s.object && s.inWorld) {
         s.proxy.layer = layer;
         world_->removeCollisionObject(s.object.get());
@@ -646,16 +649,33 @@ void PhysicsWorld::WriteBodyPose(BodyState& b, const btTransform& pose) {
     b.writtenRotation = t->rotation();
 }
 
+void PhysicsWorld::SyncColliders() {
+    // A level holds hundreds of colliders that mostly stand still, so this loop is bound by
+    // fetching each one's state, component, object and transform from memory. Fetch them a
+    // few colliders ahead: the states sixteen ahead, what they point to eight ahead.
+    const size_t n = colliders_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) __builtin_prefetch(colliders_[i + 16].get());
+        if (i + 8 < n) {
+            const ColliderState& ahead = *colliders_[i + 8];
+            __builtin_prefetch(ahead.collider);
+            __builtin_prefetch(ahead.gameObject);
+            __builtin_prefetch(ahead.transform);
+        }
+        SyncCollider(*colliders_[i]);
+    }
+}
+
 void PhysicsWorld::SyncTransforms() {
     ResolveTopology();
-    for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    SyncColliders();
     ResolveTopology();  // shapes rebuilt or bodies changed by the pass above
     for (auto& b : bodies_) PlaceRidingTriggers(*b);
 }
 
 void PhysicsWorld::PreStep(float dt) {
     ResolveTopology();
-    for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+    SyncColliders();
     ResolveTopology();
     for (auto& b : bodies_) {
         SyncBodyIn(*b, dt);
@@ -817,7 +837,9 @@ void PhysicsWorld::GatherContacts() {
         ++it;
     }
     const size_t head = events_.size();
-    for (auto& [key, p] : pairs_) events_.push_back({p.a, p.b, p.trigger, 2, p.contactsA});
+    // The pair's points are gathered afresh next step: the stay event can take them.
+    for (auto& [key, p] : pairs_)
+        events_.push_back({p.a, p.b, p.trigger, 2, std::move(p.contactsA)});
     // Exits first, then enters; stays (already appended) come last.
     std::stable_partition(events_.begin(), events_.begin() + long(head),
                           [](const PendingEvent& e) { return e.kind == 0; });
@@ -847,8 +869,7 @@ void PhysicsWorld::Deliver() {
 namespace {
 // The behaviours that hear about a collider's contacts: those on its object and, when the
 // collider sits below its body, those on the body's object.
-template <class Fn>
-void ForReceivers(Collider* self, Fn&& fn) {
+std::vector<Ref<Behaviour>> Receivers(Collider* self) {
     std::vector<Ref<Behaviour>> receivers;
     auto collect = [&](GameObject* go) {
         for (auto& c : go->components())
@@ -858,6 +879,11 @@ void ForReceivers(Collider* self, Fn&& fn) {
     collect(own);
     if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != own)
         collect(rb->gameObject());
+    return receivers;
+}
+
+template <class Fn>
+void ForReceivers(const std::vector<Ref<Behaviour>>& receivers, Fn&& fn) {
     for (auto& r : receivers) {
         Behaviour* b = r.Get();
         if (!b || !b->isActiveAndEnabled() || b->IsDestroying()) continue;
@@ -866,9 +892,34 @@ void ForReceivers(Collider* self, Fn&& fn) {
 }
 }  // namespace
 
+bool PhysicsWorld::HasReceivers(Collider* self) {
+    ColliderState* s = self->state_;
+    if (!s) return true;  // leaving the world: ask the objects themselves
+    GameObject* own = s->gameObject;
+    Rigidbody* rb = self->attachedRigidbody();
+    GameObject* bodyObject = rb && rb->gameObject() != own ? rb->gameObject() : nullptr;
+    ColliderState::ReceiverKey key;
+    key.bodyObject = bodyObject;
+    const GameObject* objects[2] = {own, bodyObject};
+    for (int i = 0; i < 2; ++i) {
+        if (!objects[i]) continue;
+        const auto& comps = objects[i]->components();
+        key.count[i] = comps.size();
+        key.last[i] = comps.empty() ? 0 : comps.back()->GetInstanceID();
+    }
+    if (!(key == s->receiverKey)) {
+        s->receiverKey = key;
+        s->hasReceivers = !Receivers(self).empty();
+    }
+    return s->hasReceivers;
+}
+
 void PhysicsWorld::SendTrigger(Collider* self, Collider* other, int kind) {
+    if (!HasReceivers(self)) return;
+    const auto receivers = Receivers(self);
+    if (receivers.empty()) return;
     Ref<Collider> otherRef(other);
-    ForReceivers(self, [&](Behaviour* b) {
+    ForReceivers(receivers, [&](Behaviour* b) {
         Collider* o = otherRef.Get();
         if (!o) return;
         if (kind == 0)
@@ -883,6 +934,11 @@ void PhysicsWorld::SendTrigger(Collider* self, Collider* other, int kind) {
 void PhysicsWorld::SendCollision(Collider* self, Collider* other,
                                  const std::vector<ContactPoint>& contactsA, int kind,
                                  bool mirrored) {
+    // Most contacts (limbs on the ground, bodies on static scenery) have nobody listening on
+    // this side; building the collision for them is most of the delivery's cost.
+    if (!HasReceivers(self)) return;
+    const auto receivers = Receivers(self);
+    if (receivers.empty()) return;
     Collision col;
     col.collider = other;
     col.rigidbody = other->attachedRigidbody();
@@ -904,7 +960,7 @@ void PhysicsWorld::SendCollision(Collider* self, Collider* other,
         col.contacts.push_back(p);
     }
     Ref<Collider> otherRef(other);
-    ForReceivers(self, [&](Behaviour* b) {
+    ForReceivers(receivers, [&](Behaviour* b) {
         if (!otherRef.Get()) return;
         if (kind == 0)
             b->OnCollisionExit(col);

@@ -29,6 +29,7 @@
 namespace Engine {
 
 class Collider;
+class GameObject;
 class Rigidbody;
 class Transform;
 struct BodyState;
@@ -44,6 +45,10 @@ struct Proxy {
 
 struct ColliderState {
     Collider* collider = nullptr;
+    // The collider's object and transform, fixed for its life; kept here so that the step can
+    // fetch them ahead of use (PreStep).
+    GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
     BodyState* body = nullptr;  // the body it belongs to, null when standalone
     Transform* parentSeen = nullptr;
     std::unique_ptr<btCollisionShape> shape;
@@ -59,6 +64,17 @@ struct ColliderState {
     bool triggerSeen = false;
     bool reportedBadSize = false;
     bool reportedBadPose = false;
+    // Whether any behaviour hears this collider's contacts, with what it was worked out from:
+    // the component count and last component of its object and of its body's object.
+    // Components are only ever added at the end, so an unchanged count and last component
+    // mean an unchanged set.
+    struct ReceiverKey {
+        const GameObject* bodyObject = nullptr;
+        size_t count[2] = {~size_t(0), ~size_t(0)};
+        uint64_t last[2] = {0, 0};
+        bool operator==(const ReceiverKey&) const = default;
+    } receiverKey;
+    bool hasReceivers = true;
 };
 
 struct BodyState {
@@ -153,6 +169,7 @@ private:
     // step
     void PreStep(float dt);
     void PostStep(float dt);
+    void SyncColliders();
     void SyncCollider(ColliderState& s);
     void SyncBodyIn(BodyState& b, float dt);
     void PlaceRidingTriggers(BodyState& b);
@@ -160,6 +177,7 @@ private:
     // contacts
     void GatherContacts();
     void Deliver();
+    bool HasReceivers(Collider* self);
     void SendTrigger(Collider* self, Collider* other, int kind);
     void SendCollision(Collider* self, Collider* other, const std::vector<ContactPoint>& contacts,
                        int kind, bool mirrored);

@@ -511,3 +511,36 @@ TEST_F(PhysicsTests, InterpolationShowsAPoseBetweenSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Delivery skips colliders nobody listens to; a listener that arrives (or replaces another)
+// while the contact lasts must still hear it from the next step on.
+TEST_F(PhysicsTests, ListenersAddedOrSwappedDuringAContactHearTheNextStep) {
+    GameObject* volume = StaticBox("Volume", {0, 0, 0}, {2, 2, 2}, 0, true);
+    Rigidbody* rb = FloatingBody("Mover", 1.0f);
+    rb->SetIsKinematic(true);
+    GameObject* limb = GameObject::Create("Limb", rb->transform());
+    limb->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    Steps(2);  // inside, with nobody listening
+
+    auto* first = volume->AddComponent<ContactCounter>();
+    Steps(1);
+    EXPECT_EQ(first->triggerStay, 1);
+
+    // The listener goes and another comes: the newcomer hears.
+    Ref<ContactCounter> gone(first);
+    Object::Destroy(first);
+    Steps(2);
+    ASSERT_FALSE(gone);
+    auto* second = volume->AddComponent<ContactCounter>();
+    Steps(1);
+    EXPECT_EQ(second->triggerStay, 1);
+
+    // A listener on the body's object hears its child collider's contacts.
+    auto* onBody = rb->gameObject()->AddComponent<ContactCounter>();
+    Steps(1);
+    EXPECT_EQ(onBody->triggerStay, 1);
+}
+
+}  // namespace
