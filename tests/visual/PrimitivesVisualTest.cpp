@@ -331,3 +331,20 @@ TEST_F(PrimitivesVisualTest, ScreenshotRequestWritesThePng) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrimitivesVisualTest, FrameFollowsTheScreenSize) {
+    Shape(PrimitiveType::Box, {0, 1, 2}, {2, 2, 2}, Unlit(Color::Red()));
+    const std::pair<int, int> sizes[] = {{200, 300}, {VisualTest::kWidth, VisualTest::kHeight}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        Screen::SetResolution(w, h);
+        Texture image = Capture("size-" + std::to_string(w));
+        EXPECT_EQ(image.width(), w);
+        EXPECT_EQ(image.height(), h);
+        EXPECT_COLOR_NEAR(At(image, *cam, {0, 1, 1}), Color::Red(), 2) << "centred for any size";
+    }
+}
+
+}  // namespace
