@@ -19,17 +19,20 @@ bool FirstReport(const std::string& what) {
     return seen.insert(what).second;
 }
 
-// Loaders of the asset database, so content files can name sprites and atlases by path.
+// Loaders of the asset database, so content files can name sprites and atlases by path. A
+// missing file draws as the placeholder (reported once), like a missing image.
 const AssetLoaderRegistrar kAtlasLoader{"SpriteAtlas", ".atlas.json",
                                         [](const AssetSource& src) -> std::shared_ptr<Asset> {
                                             auto atlas = SpriteAtlas::Load(src.fullPath);
                                             atlas->SetPath(src.path);
                                             return atlas;
-                                        }};
+                                        },
+                                        AssetDatabase::WhenMissing::CallLoader};
 const AssetLoaderRegistrar kSpriteLoader{"Sprite", ".sprite.json",
                                          [](const AssetSource& src) -> std::shared_ptr<Asset> {
                                              return Sprite::LoadFile(src.path, src.fullPath);
-                                         }};
+                                         },
+                                         AssetDatabase::WhenMissing::CallLoader};
 
 std::shared_ptr<SpriteAtlas>& DefaultSlot() {
     static std::shared_ptr<SpriteAtlas> atlas;

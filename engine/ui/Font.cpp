@@ -27,7 +27,8 @@ const AssetLoaderRegistrar kFontLoader{"Font", ".ttf",
                                            auto font = Font::Load(src.fullPath);
                                            font->SetPath(src.path);
                                            return font;
-                                       }};
+                                       },
+                                       AssetDatabase::WhenMissing::CallLoader};
 
 // Printable ASCII, Latin-1 and a few signs the game's texts use (€, •, …, ×).
 const std::pair<uint32_t, uint32_t> kRanges[] = {

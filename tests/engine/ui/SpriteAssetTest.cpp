@@ -96,6 +96,17 @@ TEST_F(SpriteAssetTest, MissingImageAndFontByPathArePlaceholders) {
     auto font = AssetDatabase::Load<Font>("broken.ttf");
     EXPECT_TRUE(font->isPlaceholder());
     EXPECT_EQ(CountLines("broken.ttf"), 1);
+
+    // Files that are not there at all: the same placeholders, one report each, no stop.
+    auto gone = AssetDatabase::Load<Sprite>("gone.sprite.json");
+    EXPECT_TRUE(gone->isPlaceholder());
+    EXPECT_EQ(CountLines("gone.sprite.json"), 1);
+    auto goneFont = AssetDatabase::Load<Font>("gone.ttf");
+    EXPECT_TRUE(goneFont->isPlaceholder());
+    EXPECT_EQ(CountLines("gone.ttf"), 1);
+    auto goneAtlas = AssetDatabase::Load<SpriteAtlas>("gone.atlas.json");
+    EXPECT_NE(goneAtlas, nullptr);
+    EXPECT_EQ(CountLines("gone.atlas.json"), 1);
 }
 
 }  // namespace
