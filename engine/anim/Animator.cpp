@@ -358,11 +358,20 @@ void Animator::Update(float deltaTime) {
 
     Ref<Animator> self(this);
     if (!self || !gameObject() || !isActiveAndEnabled() || controller_ != keep) return;
-    std::vector<IAnimatorDriver*> drivers;
-    for (auto& c : gameObject()->components())
-        if (auto* d = dynamic_cast<IAnimatorDriver*>(c.get()); d && !c->IsDestroying())
-            drivers.push_back(d);
-    for (IAnimatorDriver* d : drivers) d->Drive(*this, dt);
+    const auto& comps = gameObject()->components();
+    const uint64_t last = comps.empty() ? 0 : comps.back()->GetInstanceID();
+    if (comps.size() != driversCount_ || last != driversLast_) {
+        driversCount_ = comps.size();
+        driversLast_ = last;
+        drivers_.clear();
+        for (auto& c : comps)
+            if (auto* d = dynamic_cast<IAnimatorDriver*>(c.get())) drivers_.push_back({c.get(), d});
+    }
+    if (drivers_.empty()) return;
+    // A driver may add components (and so refill the list): walk a copy.
+    const std::vector<Driver> drivers = drivers_;
+    for (const Driver& d : drivers)
+        if (Component* c = d.owner.Get(); c && !c->IsDestroying()) d.driver->Drive(*this, dt);
 }
 
 }  // namespace Engine

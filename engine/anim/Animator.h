@@ -23,6 +23,8 @@
 
 namespace Engine {
 
+class IAnimatorDriver;
+
 enum class AnimatorUpdateMode { Normal = 0, UnscaledTime = 2 };
 
 struct AnimatorStateInfo {
@@ -118,6 +120,15 @@ private:
     std::vector<LayerRun> layers_;
     mutable std::unordered_set<std::string> warned_;
     int systemSlot_ = -1;
+    // The object's drivers, found again only when its components change (they are only ever
+    // added at the end, so the count and the last one tell).
+    struct Driver {
+        Ref<Component> owner;
+        IAnimatorDriver* driver;
+    };
+    std::vector<Driver> drivers_;
+    size_t driversCount_ = ~size_t(0);
+    uint64_t driversLast_ = 0;
 };
 
 }  // namespace Engine

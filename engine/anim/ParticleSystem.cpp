@@ -434,17 +434,35 @@ const RenderParticle* ParticleSystem::RenderParticles() const {
     render_.resize(particles_.size());
     Matrix4x4 toWorld;
     if (local && transform()) toWorld = transform()->localToWorldMatrix();
+    // The gradient sampled once per frame; each particle reads the table.
+    constexpr int kSteps = 64;
+    Color table[kSteps + 1];
+    const bool tint = colorOverLifetime_.enabled;
+    if (tint)
+        for (int i = 0; i <= kSteps; ++i)
+            table[i] = colorOverLifetime_.color.Evaluate(float(i) / float(kSteps));
+    const bool sizeCurve = sizeOverLifetime_.enabled;
+    const float size0 = sizeOverLifetime_.start, size1 = sizeOverLifetime_.end;
     for (size_t i = 0; i < particles_.size(); ++i) {
         const Particle& p = particles_[i];
-        const float age = 1.0f - p.remainingLifetime / p.startLifetime;
-        RenderParticle& r = render_[i];
-        r.position = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
-        r.size = p.startSize;
-        if (sizeOverLifetime_.enabled)
-            r.size *= Mathf::LerpUnclamped(sizeOverLifetime_.start, sizeOverLifetime_.end, age);
-        r.color = p.startColor;
-        if (colorOverLifetime_.enabled) r.color = r.color * colorOverLifetime_.color.Evaluate(age);
-        r.rotation = p.rotation;
+        const float age = Mathf::Clamp01(1.0f - p.remainingLifetime / p.startLifetime);
+        float r = p.startColor.r, g = p.startColor.g, b = p.startColor.b, a = p.startColor.a;
+        if (tint) {
+            const float x = age * float(kSteps);
+            const int k = std::min(int(x), kSteps - 1);
+            const float f = x - float(k);
+            const Color& c0 = table[k];
+            const Color& c1 = table[k + 1];
+            r *= c0.r + (c1.r - c0.r) * f;
+            g *= c0.g + (c1.g - c0.g) * f;
+            b *= c0.b + (c1.b - c0.b) * f;
+            a *= c0.a + (c1.a - c0.a) * f;
+        }
+        RenderParticle& out = render_[i];
+        out.position = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
+        out.size = sizeCurve ? p.startSize * (size0 + (size1 - size0) * age) : p.startSize;
+        out.color = Color(r, g, b, a);
+        out.rotation = p.rotation;
     }
     return render_.data();
 }
