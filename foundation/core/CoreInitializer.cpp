@@ -63,8 +63,11 @@ void CoreInitializer::CreateServices() {
         if (const Engine::TypeInfo* t = Reflection::FindType(name);
             t && t->category == ServiceTypeCategory)
             name = t->name;
-        bool present = std::any_of(table_.begin(), table_.end(),
-                                   [&](const ServiceInfo& s) { return s.name == name; });
+        // Only a service of this program that is known by the interface can stand for it.
+        bool present = std::any_of(table_.begin(), table_.end(), [&](const ServiceInfo& s) {
+            return s.name == name && std::find(s.interfaces.begin(), s.interfaces.end(), i.type) !=
+                                         s.interfaces.end();
+        });
         if (!present)
             Log::ErrorFormat(
                 "The reflected type {0} was not found in Assembly. This might have happened "

@@ -10,6 +10,7 @@
 #include "foundation/core/AsyncCoreService.h"
 #include "foundation/core/Core.h"
 #include "foundation/core/CoreInitializer.h"
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/ServiceRegistry.h"
 #include "foundation/host/IActivityService.h"
 #include "foundation/host/IEngineLoopHostService.h"
@@ -356,6 +357,12 @@ TEST_F(Registry, TheConfigurationChoosesTheClassOfAConfigurableInterface) {
          false,
          "The reflected type Tests.Nowhere was not found in Assembly. This might have happened "
          "because of namespace change. Please verify your 'Services Facade Config'"},
+        // A class that is not known by the interface cannot stand for it.
+        {"NotAnImplementation",
+         R"({"servicesFacade": {"servicesConfig": {"testChoiceType": "Tests.Unrelated"}}})", false,
+         false,
+         "The reflected type Tests.Unrelated was not found in Assembly. This might have happened "
+         "because of namespace change. Please verify your 'Services Facade Config'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +412,32 @@ TEST_F(Registry, RefusedCallsWarnAndChangeNothing) {
     EXPECT_FALSE(Core::IsInitialized());
     EXPECT_EQ(Core::GetService<Probe<0>>(), before);
     EXPECT_TRUE(log.Has(LogLevel::Info, "Deinitialize service of type 'Tests.Only'"));
+}
+
+TEST_F(Registry, StartUpHandsTheDiagnosticsNodeToTheExceptionPolicy) {
+    for (bool throwExceptions : {true, false}) {
+        SCOPED_TRACE(throwExceptions);
+        log.lines.clear();
+        WriteConfig(throwExceptions ? R"({"diagnostics": {"throwExceptions": true}})" : R"({})");
+        ASSERT_EQ(Start({Make(0, Plain, "Tests.Only")}), true);
+        std::string reported;
+        Engine::ScopedConnection w = Talvane::Exceptions::WouldThrow().Add(
+            [&](const std::exception& e) { reported = e.what(); });
+        bool thrown = false;
+        try {
+            Talvane::Exceptions::Throw(Talvane::ArgumentNullException("callback"));
+        } catch (const Talvane::ArgumentException& e) {
+            thrown = true;
+            EXPECT_EQ(e.ParamName(), "callback");
+        }
+        EXPECT_EQ(thrown, throwExceptions);
+        EXPECT_EQ(reported.empty(), throwExceptions);
+        EXPECT_EQ(log.Has(LogLevel::Error,
+                          "Exception has not been thrown! Value cannot be null. "
+                          "(Parameter 'callback')"),
+                  !throwExceptions);
+    }
+    Talvane::Exceptions::SetThrowExceptions(false);
 }
 
 }  // namespace RegistryTest
