@@ -36,6 +36,7 @@ struct State {
     bool configLoading = false;
     bool hashValid = true;
     bool lastLoadCorrupted = false;
+    unsigned loads = 0;  // documents loaded so far
     bool readStreamingAssets = false;
     bool shuttingDown = false;
     Engine::Event<> willInitialize, initializationSucceeded, initializationFailed, willDeinitialize,
@@ -97,11 +98,20 @@ Talvane::Initialization::CoreInitializer& Core::initializer() {
 bool Core::Bootstrap(std::string* error) {
     Talvane::Utility::ThreadUtility::SetMainThreadId();
     Talvane::Utility::CachedApplicationValues::CacheRuntimeValues();
-    // Building the logger reads the "logger" node, which loads the document once; a document
-    // that is not JSON was reported then.
+    // Building the logger reads the "logger" node, which loads the document; a document that is
+    // not JSON was reported then. A logger built earlier (before the folders were set) read
+    // it from elsewhere: read it again now.
+    State& s = state();
+    unsigned loadsBefore = s.loads;
     Log::IsCreated();
-    Config();
-    if (state().lastLoadCorrupted) {
+    if (s.loads == loadsBefore) {
+        try {
+            LoadLocalConfig();
+        } catch (const Talvane::Config::CorruptedConfigException&) {
+            // Logged; reported below.
+        }
+    }
+    if (s.lastLoadCorrupted) {
         if (error) *error = Talvane::Config::CorruptedConfigException().what();
         return false;
     }
@@ -140,6 +150,7 @@ bool Core::IsConfigHashValid() {
 void Core::LoadLocalConfig() {
     State& s = state();
     s.configLoading = true;
+    ++s.loads;
     struct Done {
         State& s;
         ~Done() {

@@ -61,6 +61,15 @@ TEST_F(CoreConfig, AMissingDocumentWarnsAndEveryNodeKeepsItsDefaults) {
                 "Could not find property tree data under servicesFacade. Defaulting values!"));
 }
 
+TEST_F(CoreConfig, StartUpReadsTheDocumentAgainWhenItWasReadBeforeTheFoldersWereSet) {
+    Talvane::Log::IsCreated();
+    Core::Config();  // read early, from a folder without a document
+    ASSERT_TRUE(log.Has(LogLevel::Warning, "Local config not found"));
+    WriteConfig(R"({"servicesFacade": {"initializeCoreAutomatically": true}})");
+    EXPECT_TRUE(Core::Bootstrap());
+    EXPECT_TRUE(Core::IsInitialized());
+}
+
 TEST_F(CoreConfig, AFieldOfTheWrongTypeGivesTheNodesDefaultsWithTheError) {
     WriteConfig(R"({"diagnostics": {"throwExceptions": "yes"}})");
     auto node = Core::Config().GetDeserializedPropertyTree<Talvane::DiagnosticsConfig>(
