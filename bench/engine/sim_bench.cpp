@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 
@@ -38,6 +40,10 @@ namespace {
 constexpr float kStep = 0.02f;
 constexpr float kTrackLength = 250.0f;
 constexpr float kRunSpeed = 8.0f;
+// Capsules roll for ever on flat ground, so the two worlds would drift apart; both put their
+// limbs back every 5 s of simulated time and let them fall again, which also keeps a ragdoll's
+// fall-and-settle work in the figure.
+constexpr int kLimbResetSteps = 250;
 
 // ---------------------------------------------------------------------------------------------
 // The level, described once and built twice
@@ -140,8 +146,16 @@ struct EngineLevel {
         Vector3 p = runner->position();
         if (p.z > kTrackLength - 2.0f) runner->SetPosition({0, p.y, 1.0f});
         runner->SetVelocity({0, runner->velocity().y, kRunSpeed});
+        if (++steps % kLimbResetSteps == 0)
+            for (size_t i = 0; i < limbs.size(); ++i) {
+                limbs[i]->SetPosition(TheLevel().limbs[i].position);
+                limbs[i]->SetRotation(Quaternion::Identity());
+                limbs[i]->SetVelocity({0, 0, 0});
+                limbs[i]->SetAngularVelocity({0, 0, 0});
+            }
         EngineLoop::RunFrame();
     }
+    int64_t steps = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -157,6 +171,7 @@ struct BareLevel {
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     btRigidBody* runner = nullptr;
+    int64_t steps = 0;
 
     static btTransform At(Vector3 p) {
         btTransform t = btTransform::getIdentity();
@@ -201,12 +216,22 @@ struct BareLevel {
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shapes.back().get(), inertia);
         info.m_startWorldTransform = At(c.position);
         auto b = std::make_unique<btRigidBody>(info);
+        // The engine's default angular drag of 0.05 per second, as it hands it to Bullet.
+        b->setDamping(0.0f, 1.0f - std::pow(1.0f + 0.05f * kStep, -1.0f / kStep));
         b->forceActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(b.get());
         bodies.push_back(std::move(b));
         return bodies.back().get();
     }
     void Step() {
+        if (++steps % kLimbResetSteps == 0)
+            for (size_t i = 1; i < bodies.size(); ++i) {
+                const btTransform start = At(TheLevel().limbs[i - 1].position);
+                bodies[i]->setWorldTransform(start);
+                bodies[i]->setInterpolationWorldTransform(start);
+                bodies[i]->setLinearVelocity({0, 0, 0});
+                bodies[i]->setAngularVelocity({0, 0, 0});
+            }
         btTransform t = runner->getWorldTransform();
         if (t.getOrigin().z() > kTrackLength - 2.0f) {
             t.getOrigin().setZ(1.0f);
@@ -218,20 +243,30 @@ struct BareLevel {
     }
 };
 
+// Contact points Bullet holds after a step, to check that both worlds do the same work.
+int ContactPoints(btDiscreteDynamicsWorld& world) {
+    int points = 0;
+    btDispatcher* d = world.getDispatcher();
+    for (int i = 0; i < d->getNumManifolds(); ++i)
+        points += d->getManifoldByIndexInternal(i)->getNumContacts();
+    return points;
+}
+
 void BM_PhysicsLevelStep_Engine(benchmark::State& state) {
     EngineLevel level;
     for (auto _ : state) level.Step();
 }
-BENCHMARK(BM_PhysicsLevelStep_Engine)->Unit(benchmark::kMicrosecond);
+// A fixed number of steps for both: the cost of a step depends on how far the run has got.
+BENCHMARK(BM_PhysicsLevelStep_Engine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsLevelStep_BareBullet(benchmark::State& state) {
     BareLevel level;
     for (auto _ : state) level.Step();
 }
-BENCHMARK(BM_PhysicsLevelStep_BareBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsLevelStep_BareBullet)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
-// Both worlds stepped in turns of 50 steps, so that both see the same machine at the same
-// moment; reports microseconds per step of each and engine / bare.
+// Both worlds stepped in turns of 50 steps (5,000 in all), so that both see the same machine
+// at the same moment; reports microseconds per step of each and engine / bare.
 void BM_PhysicsLevelStepSideBySide(benchmark::State& state) {
     EngineLevel ours;
     BareLevel bare;
@@ -251,8 +286,18 @@ void BM_PhysicsLevelStepSideBySide(benchmark::State& state) {
     state.counters["engine_us"] = oursSeconds / double(steps) * 1e6;
     state.counters["bare_us"] = bareSeconds / double(steps) * 1e6;
     state.counters["ratio"] = bareSeconds > 0 ? oursSeconds / bareSeconds : 0.0;
+    // Outside the timing: contact points per step over one more limb cycle of each world.
+    double oursPoints = 0, barePoints = 0;
+    for (int i = 0; i < kLimbResetSteps; ++i) {
+        ours.Step();
+        bare.Step();
+        oursPoints += ContactPoints(PhysicsWorld::Get().bullet());
+        barePoints += ContactPoints(bare.world);
+    }
+    state.counters["engine_points"] = oursPoints / kLimbResetSteps;
+    state.counters["bare_points"] = barePoints / kLimbResetSteps;
 }
-BENCHMARK(BM_PhysicsLevelStepSideBySide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsLevelStepSideBySide)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------------
 // Animators and particles
