@@ -35,8 +35,21 @@ std::string MessageArgs::GetMessage() const {
             Push(store, arg2);
             break;
         case 1:
-            Push(store, arg1);
-            break;
+            // The common case, without the argument store's allocation.
+            try {
+                return std::visit(
+                    [&](const auto& x) -> std::string {
+                        using X = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<X, std::monostate>) {
+                            return fmt::vformat(format, fmt::make_format_args(std::string_view()));
+                        } else {
+                            return fmt::vformat(format, fmt::make_format_args(x));
+                        }
+                    },
+                    static_cast<const ValueBase&>(arg1));
+            } catch (const fmt::format_error& e) {
+                return format + " [invalid log format: " + e.what() + "]";
+            }
         case ParametersCount:
             store.reserve(parameters.size(), 0);
             for (const auto& p : parameters) Push(store, p);
