@@ -813,6 +813,10 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         s.DrawBatches(f, s.opaqueOrder);
+        // Hand the opaque half of the frame to the driver now: a tiled software rasteriser
+        // (Mesa's llvmpipe) then shades it on its worker threads while this thread goes on
+        // submitting the rest. On a hardware driver a flush or two a frame costs nothing.
+        glFlush();
         // The sky after the opaque geometry, at the far plane: only uncovered pixels pay for it.
         if (f.drawSky) s.DrawSky(f);
         // Then everything blended, tested against the opaque depth but not writing it.
@@ -823,6 +827,7 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
         s.DrawBatches(f, s.blendedOrder);
         s.DrawParticles(f, vp);
     }
+    glFlush();
     s.DrawUi(f);
     // Show it: copy to the window's framebuffer and present.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
