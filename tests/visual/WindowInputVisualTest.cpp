@@ -117,3 +117,29 @@ TEST_F(WindowInputVisualTest, EscapeAndClosingTheWindowAskToQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowInputVisualTest, F11TogglesFullScreen) {
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    f11.key.state = SDL_PRESSED;
+    ASSERT_FALSE(window()->fullScreen());
+    SDL_PushEvent(&f11);
+    EngineLoop::RunFrame();
+    EXPECT_TRUE(window()->fullScreen());
+    EXPECT_TRUE(Screen::fullScreen());
+    f11.key.repeat = 1;  // a held key does not toggle again
+    SDL_PushEvent(&f11);
+    EngineLoop::RunFrame();
+    EXPECT_TRUE(window()->fullScreen());
+    f11.key.repeat = 0;
+    SDL_PushEvent(&f11);
+    EngineLoop::RunFrame();
+    EXPECT_FALSE(window()->fullScreen());
+    EXPECT_FALSE(Screen::fullScreen());
+    EXPECT_EQ(Screen::width(), window()->pixelWidth());
+}
+
+}  // namespace
