@@ -272,25 +272,41 @@ TEST_F(PrimitivesVisualTest, BlendedObjectsDrawFarToNear) {
     }
 }
 
-TEST_F(PrimitivesVisualTest, TextureWithoutPixelsDrawsThePlaceholderAndIsReportedOnce) {
-    auto empty = std::make_shared<Texture>();
-    empty->SetPath("textures/Empty.png");
-    auto m = std::make_shared<Material>(Shaders::Unlit);
-    m->SetTexture(MaterialProps::BaseMap, empty);
-    Shape(PrimitiveType::Box, {0, 1, 2}, {3, 3, 3}, m);
-    Shape(PrimitiveType::Box, {3, 1, 2}, {1, 1, 1}, m);
-    Texture image = Capture("empty-texture", 3);
-    int magenta = 0, black = 0;
-    Vector3 c = cam->WorldToScreenPoint({0, 1, 0.5f});
-    for (int dy = -20; dy <= 20; dy += 2)
-        for (int dx = -20; dx <= 20; dx += 2) {
-            Color p = At(image, {c.x + dx, c.y + dy});
-            magenta += VisualTest::Distance(p, Color::Magenta()) < 10;
-            black += VisualTest::Distance(p, Color::Black()) < 10;
-        }
-    EXPECT_GT(magenta, 20) << pngPath;
-    EXPECT_GT(black, 20) << pngPath;
-    EXPECT_EQ(CountLines("textures/Empty.png"), 1);
+// Images the GPU cannot take: none at all, and one wider than any driver allows.
+TEST_F(PrimitivesVisualTest, UnusableTexturesDrawThePlaceholderAndAreReportedOnce) {
+    struct Case {
+        const char* path;
+        int width, height;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"textures/Empty.png", 0, 0, "has no pixels"},
+                          Case{"textures/Huge.png", 1 << 16, 1, "larger than"}}) {
+        SCOPED_TRACE(c.path);
+        lines.clear();
+        auto tex = std::make_shared<Texture>(c.width, c.height, Color::Green());
+        tex->SetPath(c.path);
+        auto m = std::make_shared<Material>(Shaders::Unlit);
+        m->SetTexture(MaterialProps::BaseMap, tex);
+        GameObject* big = Shape(PrimitiveType::Box, {0, 1, 2}, {3, 3, 3}, m);
+        GameObject* small = Shape(PrimitiveType::Box, {3, 1, 2}, {1, 1, 1}, m);
+        Texture image = Capture(std::string("unusable-") + std::to_string(c.width), 3);
+        int magenta = 0, black = 0;
+        Vector3 p = cam->WorldToScreenPoint({0, 1, 0.5f});
+        for (int dy = -20; dy <= 20; dy += 2)
+            for (int dx = -20; dx <= 20; dx += 2) {
+                Color px = At(image, {p.x + dx, p.y + dy});
+                magenta += VisualTest::Distance(px, Color::Magenta()) < 10;
+                black += VisualTest::Distance(px, Color::Black()) < 10;
+            }
+        EXPECT_GT(magenta, 20) << pngPath;
+        EXPECT_GT(black, 20) << pngPath;
+        EXPECT_EQ(CountLines(c.path), 1);
+        EXPECT_EQ(CountLines(c.reason), 1);
+        EXPECT_EQ(CountLines("OpenGL error"), 0);
+        Object::Destroy(big);
+        Object::Destroy(small);
+        EngineLoop::RunFrame();
+    }
 }
 
 TEST_F(PrimitivesVisualTest, ChangedMeshAndTextureAreUploadedAgain) {

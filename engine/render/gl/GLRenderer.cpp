@@ -248,6 +248,7 @@ struct GLRenderer::Impl {
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::set<std::string> reportedTextures;
     std::set<GLenum> reportedErrors;
+    GLint maxTextureSize = 2048;
     std::vector<SpriteVertex> spriteVerts;
     std::vector<Matrix4x4> sortedInstances;
     std::vector<SortedBatch> opaqueOrder, blendedOrder;
@@ -325,6 +326,7 @@ bool GLRenderer::Impl::Init(std::string* error) {
     uiScreen = uiProgram.Uniform("uScreen");
     uiTexture = uiProgram.Uniform("uTexture");
 
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
 
@@ -476,12 +478,19 @@ GLuint GLRenderer::Impl::TextureFor(const Texture* t) {
     if (!t) return whiteTex;
     const bool empty = t->width() <= 0 || t->height() <= 0 ||
                        t->pixels().size() != size_t(t->width()) * size_t(t->height()) * 4;
-    if (empty && !t->isPlaceholder()) {
+    const bool tooLarge = t->width() > maxTextureSize || t->height() > maxTextureSize;
+    if ((empty || tooLarge) && !t->isPlaceholder()) {
         std::string label = !t->path().empty()   ? t->path()
                             : !t->name().empty() ? t->name()
                                                  : "(unnamed)";
         if (reportedTextures.insert(label).second)
-            Console::LogError("Texture " + label + " has no pixels: drawn as the placeholder");
+            Console::LogError(
+                "Texture " + label +
+                (empty
+                     ? std::string(" has no pixels")
+                     : " is " + std::to_string(t->width()) + "x" + std::to_string(t->height()) +
+                           ", larger than this GPU's limit of " + std::to_string(maxTextureSize)) +
+                ": drawn as the placeholder");
         return TextureFor(Texture::Placeholder().get());
     }
     GpuTexture& g = textures[t];
