@@ -349,6 +349,11 @@ void Animator::FireEvents(const std::vector<DueEvent>& due) {
 void Animator::Update(float deltaTime) {
     if (!initialized_ || !controller_) return;
     if (!std::isfinite(deltaTime) || deltaTime < 0.0f) deltaTime = 0.0f;
+    if (!std::isfinite(speed_) || speed_ < 0.0f) {  // only a content file can set one
+        WarnOnce("speed", "Animator on '" + (gameObject() ? gameObject()->GetName() : "?") +
+                              "' has the speed " + std::to_string(speed_) + "; it plays at 1");
+        speed_ = 1.0f;
+    }
     const float dt = deltaTime * speed_;
     // Held for the whole advance: a handler may swap the controller.
     std::shared_ptr<AnimatorController> keep = controller_;

@@ -25,7 +25,8 @@ namespace Engine {
 
 class IAnimatorDriver;
 
-enum class AnimatorUpdateMode { Normal = 0, UnscaledTime = 2 };
+// Stored as a number in content files: 0 game time, 1 real time.
+enum class AnimatorUpdateMode { Normal = 0, UnscaledTime = 1 };
 
 struct AnimatorStateInfo {
     std::string name;

@@ -23,7 +23,7 @@
 
 namespace Engine {
 
-enum class AnimatorParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 };
+enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
 struct AnimatorParameter {
     std::string name;
@@ -37,14 +37,7 @@ struct AnimationEvent {
     std::string parameter;  // handed to the handler as its argument
 };
 
-enum class AnimatorConditionMode {
-    If = 1,
-    IfNot = 2,
-    Greater = 3,
-    Less = 4,
-    Equals = 6,
-    NotEqual = 7
-};
+enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
 
 struct AnimatorCondition {
     std::string parameter;

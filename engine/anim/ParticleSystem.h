@@ -59,8 +59,9 @@ struct MinMaxFloat {
 };
 
 enum class ParticleSystemSimulationSpace { Local = 0, World = 1 };
-enum class ParticleSystemShapeType { Sphere = 0, Hemisphere = 1, Cone = 4, Box = 5, Circle = 10 };
-enum class ParticleSystemStopBehavior { StopEmittingAndClear = 0, StopEmitting = 1 };
+// Stored as numbers in content files, in this order from 0.
+enum class ParticleSystemShapeType { Sphere, Hemisphere, Cone, Box, Circle };
+enum class ParticleSystemStopBehavior { StopEmitting, StopEmittingAndClear };
 
 struct ParticleBurst {
     float time = 0.0f;  // seconds into the system's duration

@@ -19,7 +19,7 @@ TEST_F(AnimContentTest, SceneFilesSetAnimatorAndParticleFields) {
     const char* text = R"({"objects": [{"name": "Canvas", "components": [
         {"type": "Animator", "fields": {
             "controller": {"asset": "animators/Screen.animator.json"},
-            "updateMode": 2, "keepAnimatorStateOnDisable": true}},
+            "updateMode": 1, "keepAnimatorStateOnDisable": true}},
         {"type": "ParticleSystem", "fields": {
             "main": {"startLifetime": {"min": 0.5, "max": 1.5}, "startColor": "#FF8000",
                      "playOnAwake": false, "loop": false},
