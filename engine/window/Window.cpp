@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/input/Input.h"
@@ -39,6 +42,18 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     // SDL counts its initialisations, so each window pairs this with one SDL_QuitSubSystem.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("SDL could not start its video subsystem: ") + SDL_GetError());
+
+    // When the display cannot be reached SDL falls back to drivers nobody sees (offscreen,
+    // dummy): that would be a game running in a window no one can look at. Only a desktop
+    // display counts, unless SDL_VIDEODRIVER asks for a particular driver.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!(asked && *asked) &&
+        !(driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::string("no desktop display could be reached (SDL offered the '") +
+                    (driver ? driver : "?") + "' video driver)");
+    }
 
     std::unique_ptr<Window> w(new Window());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

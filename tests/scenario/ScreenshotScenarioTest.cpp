@@ -32,9 +32,9 @@ TEST(ScreenshotScenario, WindowedRunWritesThePngOfTheLastFrame) {
 TEST(ScreenshotScenario, UnwritablePathFailsTheRun) {
     if (!HasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run, as scripts/test.sh does)";
     std::string dir = BillowTest::MakeTempDir("billow-shot-");
-    auto r = BillowTest::RunProcess(BILLOW_EXE, {"--frames", "2", "--speed", "max", "--data-dir",
-                                                 dir + "/data", "--screenshot",
-                                                 dir + "/no/such/folder/frame.png"});
+    auto r = BillowTest::RunProcess(
+        BILLOW_EXE, {"--frames", "2", "--speed", "max", "--data-dir", dir + "/data", "--screenshot",
+                     dir + "/no/such/folder/frame.png"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("was not saved"), std::string::npos) << r.err;
 }
@@ -66,5 +66,33 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--headless", "--frames", "3", "--speed", "max"},
                                   "needs a window"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A display that is named but cannot be reached: the game still runs, headless, and says so;
+// a screenshot it cannot take is an error, not an empty success.
+TEST(WindowScenario, UnreachableDisplayRunsHeadlessAndRefusesScreenshots) {
+    std::string dir = BillowTest::MakeTempDir("billow-window-");
+    const char* saved = std::getenv("DISPLAY");
+    std::string display = saved ? saved : "";
+    setenv("DISPLAY", ":987", 1);
+    auto run = BillowTest::RunProcess(
+        BILLOW_EXE, {"--frames", "3", "--speed", "max", "--data-dir", dir + "/data"});
+    auto shot =
+        BillowTest::RunProcess(BILLOW_EXE, {"--frames", "3", "--speed", "max", "--data-dir",
+                                            dir + "/data", "--screenshot", dir + "/frame.png"});
+    if (saved)
+        setenv("DISPLAY", display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
+    EXPECT_NE(shot.exitCode, 0);
+    EXPECT_NE(shot.err.find("--screenshot needs a window"), std::string::npos) << shot.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame.png"));
+}
 
 }  // namespace
