@@ -70,4 +70,21 @@ TEST(StartupScenario, ABrokenSceneFileStopsWithFilePlaceAndReason) {
     }
 }
 
+// A configuration document that is not JSON stops start-up with the message that says which
+// file to look at; nothing of the game runs.
+TEST(StartupScenario, ACorruptedConfigurationStopsStartUpWithItsMessage) {
+    namespace fs = std::filesystem;
+    std::string dir = BillowTest::MakeTempDir("billow-scenario-");
+    fs::copy(std::string(BILLOW_SOURCE_DIR) + "/content", dir + "/content",
+             fs::copy_options::recursive);
+    std::ofstream(dir + "/content/Resources/Core/config.json") << "{ \"logger\": [ ";
+    std::string log = dir + "/events.jsonl";
+    auto r = BillowTest::RunProcess(
+        BILLOW_EXE, {"--headless", "--frames", "10", "--speed", "max", "--data-dir", dir + "/data",
+                     "--content", dir + "/content", "--event-log", log});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("Corrupted config file. Check config.json."), std::string::npos) << r.err;
+    for (auto& rec : Records(log)) EXPECT_NE(rec["type"], "scene_loaded") << rec.dump();
+}
+
 }  // namespace
