@@ -41,7 +41,7 @@ TEST_F(RenderAssets, MaterialFileSetsShaderQueueAndProperties) {
 
 TEST_F(RenderAssets, MissingOrBrokenImageIsAPlaceholderReportedOnce) {
     std::vector<std::string> errors;
-    auto c = Console::AddListener([&](LogLevel level, std::string_view text) {
+    ScopedConnection listening = Console::AddListener([&](LogLevel level, std::string_view text) {
         if (level == LogLevel::Error) errors.emplace_back(text);
     });
     WriteContent("textures/Broken.png", "not an image");
