@@ -16,6 +16,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
 #include "engine/io/Application.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
@@ -115,8 +116,14 @@ int Run(const Options& o) {
 
     // Unset until the screenshot frame was drawn, then whether the file was written.
     std::optional<bool> shot;
+    std::unique_ptr<TimedInputSource> script;
     if (code == 0) {
         try {
+            if (!o.script.empty()) {
+                script = InputScript::Load(o.script);
+                Input::AddSource(script.get());
+                EventLog::Write("input_script", {{"file", o.script}, {"events", script->size()}});
+            }
             SceneManager::LoadScene(0);
             int64_t frame = 0;
             while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
@@ -127,6 +134,9 @@ int Run(const Options& o) {
                 ++frame;
             }
             EngineLoop::SendApplicationQuit();
+            if (script)
+                EventLog::Write("input_script_end",
+                                {{"played", script->played()}, {"events", script->size()}});
             EventLog::Write("app_quit", {{"frames", frame}});
             if (!o.screenshot.empty()) {
                 if (shot.value_or(false)) {
@@ -146,6 +156,7 @@ int Run(const Options& o) {
         }
     }
     ::Core::ShutDown(true);
+    if (script) Input::RemoveSource(script.get());
     EngineLoop::Reset();
     if (window) {
         Input::RemoveSource(window.get());

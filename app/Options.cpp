@@ -20,6 +20,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--content", o.contentDir, "Content folder (default: the shipped content/)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame (of --frames N) as a PNG")
         ->needs(framesOpt);
+    cli.add_option("--script", o.script, "Play the timed taps and drags of this file (JSON)")
+        ->check(CLI::ExistingFile);
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

@@ -19,6 +19,8 @@ public:
     // Seconds are counted from the first poll.
     void Poll(std::vector<InputEvent>& out) override;
     bool finished() const { return next_ >= events_.size(); }
+    size_t size() const { return events_.size(); }
+    size_t played() const { return next_; }
 
 private:
     struct Timed {

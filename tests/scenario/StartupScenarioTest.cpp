@@ -87,4 +87,30 @@ TEST(StartupScenario, ACorruptedConfigurationStopsStartUpWithItsMessage) {
     for (auto& rec : Records(log)) EXPECT_NE(rec["type"], "scene_loaded") << rec.dump();
 }
 
+// --script plays its taps through the run; a broken script stops it before the first frame.
+TEST(StartupScenario, AScriptIsPlayedAndABrokenOneStopsTheRun) {
+    std::string dir = BillowTest::MakeTempDir("billow-scenario-");
+    std::ofstream(dir + "/good.json") << R"({"events": [{"at": 0.1, "tap": [270, 480]},
+        {"at": 0.2, "drag": {"from": [100, 300], "to": [300, 300], "duration": 0.2}}]})";
+    std::ofstream(dir + "/bad.json") << R"({"events": [{"at": 0.1, "tap": "middle"}]})";
+    std::string log = dir + "/events.jsonl";
+    auto good = BillowTest::RunProcess(
+        BILLOW_EXE, {"--headless", "--frames", "30", "--speed", "max", "--data-dir", dir + "/data",
+                     "--script", dir + "/good.json", "--event-log", log});
+    ASSERT_EQ(good.exitCode, 0) << good.err;
+    int64_t scripted = -1, played = -1;
+    for (auto& rec : Records(log)) {
+        if (rec["type"] == "input_script") scripted = rec["events"];
+        if (rec["type"] == "input_script_end") played = rec["played"];
+    }
+    EXPECT_EQ(scripted, 3 + 12);  // a tap is 3 events, a drag of 10 steps is 12
+    EXPECT_EQ(played, scripted);  // all of them by 0.4 s of the run's 0.5 s
+
+    auto bad = BillowTest::RunProcess(
+        BILLOW_EXE, {"--headless", "--frames", "30", "--speed", "max", "--data-dir", dir + "/data",
+                     "--script", dir + "/bad.json"});
+    EXPECT_EQ(bad.exitCode, 2) << bad.err;
+    EXPECT_NE(bad.err.find("bad.json: /events/0/tap"), std::string::npos) << bad.err;
+}
+
 }  // namespace
