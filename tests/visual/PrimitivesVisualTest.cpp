@@ -309,6 +309,21 @@ TEST_F(PrimitivesVisualTest, UnusableTexturesDrawThePlaceholderAndAreReportedOnc
     }
 }
 
+TEST_F(PrimitivesVisualTest, MeshWithIndicesPastItsVerticesIsSkippedAndReportedOnce) {
+    auto broken = Mesh::CreateBox();
+    broken->SetName("BrokenBox");
+    broken->indices[4] = uint32_t(broken->vertices.size()) + 100;
+    broken->MarkChanged();
+    GameObject* go = Shape(PrimitiveType::None, {-2, 1, 2}, {2, 2, 2}, Unlit(Color::Green()));
+    go->GetComponent<MeshFilter>()->SetSharedMesh(broken);
+    Shape(PrimitiveType::Box, {2, 1, 2}, {2, 2, 2}, Unlit(Color::Red()));
+    Texture image = Capture("broken-mesh", 3);
+    EXPECT_GT(VisualTest::Distance(At(image, *cam, {-2, 1, 1}), Color::Green()), 100) << pngPath;
+    EXPECT_COLOR_NEAR(At(image, *cam, {2, 1, 1}), Color::Red(), 2) << "the rest still draws";
+    EXPECT_EQ(CountLines("BrokenBox"), 1);
+    EXPECT_EQ(CountLines("OpenGL error"), 0);
+}
+
 TEST_F(PrimitivesVisualTest, ChangedMeshAndTextureAreUploadedAgain) {
     auto tex = std::make_shared<Texture>(1, 1, Color::Red());
     tex->filterMode = FilterMode::Point;

@@ -444,7 +444,10 @@ GLRenderer::Impl::GpuMesh* GLRenderer::Impl::MeshFor(const Mesh& mesh) {
             break;
         }
     if (!valid && g.version != mesh.version())
-        Console::LogError("Mesh " + (mesh.name().empty() ? mesh.path() : mesh.name()) +
+        Console::LogError("Mesh " +
+                          (!mesh.name().empty()   ? mesh.name()
+                           : !mesh.path().empty() ? mesh.path()
+                                                  : std::string("(unnamed)")) +
                           " has indices outside its vertices: not drawn");
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)),
