@@ -3,6 +3,8 @@
 // placeholder, an instanced batch, blob shadows, particles and raw user-interface triangles
 // (textured, tinted and clipped) drawn on top.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -180,11 +182,17 @@ TEST_F(PrimitivesVisualTest, SceneWithEveryPrimitive) {
     EXPECT_GT(colours.size(), 50u) << pngPath;
 
     {
-        SCOPED_TRACE("sky: the top row is the top colour, the gradient runs downwards");
-        Color top = At(image, {5, float(image.height()) - 1});
-        EXPECT_COLOR_NEAR(top, kSkyTop, 6);
-        Color mid = At(image, {5, image.height() * 0.75f});
-        EXPECT_GT(mid.r, top.r + 0.1f);
+        SCOPED_TRACE("sky: the colour follows the view's elevation, bottom colour at the horizon");
+        // The gradient reaches the top colour at sin(elevation) = 0.4, with a square root ease.
+        auto expected = [&](Vector2 screen) {
+            float up = std::clamp(cam->ScreenPointToRay(screen).direction.y * 2.5f, 0.0f, 1.0f);
+            return Color::Lerp(kSkyBottom, kSkyTop, std::sqrt(up));
+        };
+        Vector2 topLeft{5, float(image.height()) - 1};
+        EXPECT_COLOR_NEAR(At(image, topLeft), expected(topLeft), 6);
+        Vector2 lower{5, image.height() * 0.85f};
+        EXPECT_COLOR_NEAR(At(image, lower), expected(lower), 6);
+        EXPECT_GT(At(image, lower).r, At(image, topLeft).r + 0.05f);
     }
     SCOPED_TRACE(pngPath);
     EXPECT_COLOR_NEAR(At(image, *cam, {-3.3f, 0.8f, 1.25f}), Color::Red(), 3);

@@ -94,22 +94,36 @@ void main() {
 }
 )";
 
-// A single triangle covering the screen; the gradient follows the screen's height.
+// A single triangle covering the screen. With a camera the gradient follows the view
+// direction's elevation: the bottom colour at the horizon (where the fog, usually of the same
+// colour, meets it) up to the top colour a little over 20 degrees above it; without one it
+// follows the screen's height.
 constexpr const char* kSkyVS = R"(#version 330 core
-out float vT;
+out vec2 vNdc;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vT = (p.y + 1.0) * 0.5;
+    vNdc = p;
     // Just inside the far plane: a triangle exactly on it may be clipped away.
     gl_Position = vec4(p, 0.99999, 1.0);
 }
 )";
 constexpr const char* kSkyFS = R"(#version 330 core
-in float vT;
+in vec2 vNdc;
 uniform vec4 uTop;
 uniform vec4 uBottom;
+uniform mat4 uInverseViewProjection;
+uniform int uByElevation;
 out vec4 fragColor;
-void main() { fragColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(vT, 0.0, 1.0)), 1.0); }
+void main() {
+    float t = (vNdc.y + 1.0) * 0.5;
+    if (uByElevation != 0) {
+        vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+        vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+        vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+        t = sqrt(clamp(dir.y * 2.5, 0.0, 1.0));
+    }
+    fragColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(t, 0.0, 1.0)), 1.0);
+}
 )";
 
 // Particles and blob shadows are expanded into quads on the CPU; this draws them.
@@ -228,7 +242,7 @@ struct GLRenderer::Impl {
     std::function<void()> present;
     GLProgram meshProgram, skyProgram, spriteProgram, uiProgram;
     MeshUniforms mu{};
-    GLint skyTop = -1, skyBottom = -1;
+    GLint skyTop = -1, skyBottom = -1, skyInverseViewProjection = -1, skyByElevation = -1;
     GLint spViewProjection = -1, spTexture = -1, spTint = -1, spShadow = -1, spFog = -1,
           spFogColor = -1;
     GLint uiScreen = -1, uiTexture = -1;
@@ -317,6 +331,8 @@ bool GLRenderer::Impl::Init(std::string* error) {
     mu.fogColor = p.Uniform("uFogColor");
     skyTop = skyProgram.Uniform("uTop");
     skyBottom = skyProgram.Uniform("uBottom");
+    skyInverseViewProjection = skyProgram.Uniform("uInverseViewProjection");
+    skyByElevation = skyProgram.Uniform("uByElevation");
     spViewProjection = spriteProgram.Uniform("uViewProjection");
     spTexture = spriteProgram.Uniform("uTexture");
     spTint = spriteProgram.Uniform("uTint");
@@ -560,6 +576,11 @@ void GLRenderer::Impl::DrawSky(const RenderFrame& f) {
     skyProgram.Use();
     glUniform4f(skyTop, f.skyTop.r, f.skyTop.g, f.skyTop.b, 1);
     glUniform4f(skyBottom, f.skyBottom.r, f.skyBottom.g, f.skyBottom.b, 1);
+    glUniform1i(skyByElevation, f.hasCamera ? 1 : 0);
+    if (f.hasCamera) {
+        const Matrix4x4 inverse = (f.projection * f.view).Inverse();
+        glUniformMatrix4fv(skyInverseViewProjection, 1, GL_FALSE, inverse.Data());
+    }
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
