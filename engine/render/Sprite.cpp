@@ -150,6 +150,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& path) {
             Texture::Load((std::filesystem::path(path).parent_path() / image).string());
         atlas->texture->filterMode = FilterMode::Bilinear;
         atlas->texture->wrapMode = TextureWrapMode::Clamp;
+        atlas->texture->FindWhiteTexel();
         for (const auto& js : doc.at("sprites")) {
             auto s = std::make_shared<Sprite>();
             s->SetName(js.value("name", ""));

@@ -90,6 +90,26 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     return p;
 }
 
+bool Texture::FindWhiteTexel() {
+    auto white = [&](int x, int y) {
+        const uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
+        return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+    };
+    for (int y = 1; y + 1 < height_; ++y)
+        for (int x = 1; x + 1 < width_; ++x) {
+            if (!white(x, y)) continue;
+            bool block = true;
+            for (int j = -1; j <= 1 && block; ++j)
+                for (int i = -1; i <= 1 && block; ++i) block = white(x + i, y + j);
+            if (block) {
+                whiteTexel = Vector2{(x + 0.5f) / float(width_), (y + 0.5f) / float(height_)};
+                return true;
+            }
+        }
+    whiteTexel.reset();
+    return false;
+}
+
 bool Texture::WritePng(const std::string& path) const {
     if (width_ <= 0 || height_ <= 0) {
         Console::LogError("Cannot write an empty image to " + path);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     uint32_t version() const { return version_; }
     // True for the stand-in made when an image could not be loaded.
     bool isPlaceholder() const { return placeholder_; }
+
+    // Texture coordinates (v down) of the centre of an opaque white texel whose neighbours are
+    // white too, when the image has one: untextured user-interface quads sample it so they
+    // share a draw call with the image's textured ones.
+    std::optional<Vector2> whiteTexel;
+    // Looks for a 3×3 block of opaque white and records its centre; false when there is none.
+    bool FindWhiteTexel();
 
     FilterMode filterMode = FilterMode::Bilinear;
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;

@@ -41,6 +41,7 @@ void AddBox(std::shared_ptr<Texture>& atlas, Glyph& box, float size, int x, int 
     float w = float(atlas->width()), h = float(atlas->height());
     box.uv0 = {(x + 1) / w, (y + 1) / h};
     box.uv1 = {(x + 3) / w, (y + 3) / h};
+    atlas->whiteTexel = Vector2{(x + 2) / w, (y + 2) / h};
     box.advance = size * 0.6f;
     box.offsetMin = {size * 0.08f, 0};
     box.offsetMax = {size * 0.52f, size * 0.7f};

@@ -4,6 +4,7 @@
 
 #include "engine/core/EngineLoop.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -108,6 +109,34 @@ void UISystem::OnReset() {
     UINode::Clear();
 }
 
+namespace {
+// Untextured quads (plain colour) and quads of an image with a white texel can share one draw:
+// the plain ones sample that texel instead of the renderer's white texture. Without this, text
+// over a panel over an icon alternates textures and costs a draw call per element.
+void ShareDraw(RenderFrame& frame, UIMeshBuilder::Quad& q) {
+    auto& cmds = frame.uiCommands;
+    if (cmds.empty()) return;
+    UIDrawCommand& last = cmds.back();
+    if (!q.texture && last.texture && last.texture->whiteTexel) {
+        q.texture = last.texture;
+        q.uv0 = q.uv1 = *last.texture->whiteTexel;
+    } else if (q.texture && !last.texture && q.texture->whiteTexel) {
+        // The plain quads drawn just before take this image's white texel.
+        for (uint32_t i = 0; i < last.vertexCount; ++i)
+            frame.uiVertices[last.firstVertex + i].uv = *q.texture->whiteTexel;
+        last.texture = q.texture;
+        if (cmds.size() >= 2) {
+            UIDrawCommand& before = cmds[cmds.size() - 2];
+            if (before.texture == last.texture && !before.clip && !last.clip &&
+                before.firstVertex + before.vertexCount == last.firstVertex) {
+                before.vertexCount += last.vertexCount;
+                cmds.pop_back();
+            }
+        }
+    }
+}
+}  // namespace
+
 void UISystem::BuildOverlay(RenderFrame& frame) {
     UpdateLayout();
     UIMeshBuilder builder;
@@ -118,6 +147,7 @@ void UISystem::BuildOverlay(RenderFrame& frame) {
             if (q.color.a <= 0) continue;
             if (v.clipped && !Crop(q, v.clipRect)) continue;
             auto& cmds = frame.uiCommands;
+            ShareDraw(frame, q);
             if (cmds.empty() || cmds.back().texture != q.texture)
                 cmds.push_back({q.texture, false, {}, uint32_t(frame.uiVertices.size()), 0});
             UIVertex a{q.p0, q.uv0, q.color}, b{{q.p1.x, q.p0.y}, {q.uv1.x, q.uv0.y}, q.color};

@@ -57,7 +57,25 @@ TEST_F(UIFactoryTest, WidgetsBuiltInCodeDrawAndRespond) {
         textures.insert(c.texture);
     }
     EXPECT_EQ(total, frame.uiVertices.size());
-    EXPECT_TRUE(textures.count(nullptr)) << "plain images draw white";
+    // Plain images draw white: the renderer's white texture, or a white texel of the image the
+    // draw shares (so text over panels does not cost a draw call per element).
+    int plain = 0;
+    for (const UIDrawCommand& c : frame.uiCommands)
+        for (uint32_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i) {
+            const UIVertex& v = frame.uiVertices[i];
+            if (v.color.g != 1 || v.color.r != 0) continue;  // the green fill bar
+            ++plain;
+            if (c.texture) {
+                ASSERT_TRUE(c.texture->whiteTexel.has_value());
+                EXPECT_EQ(v.uv, *c.texture->whiteTexel);
+                Vector2 t = *c.texture->whiteTexel;
+                EXPECT_EQ(c.texture->GetPixel(int(t.x * float(c.texture->width())),
+                                              int(t.y * float(c.texture->height()))),
+                          Color::White());
+            }
+        }
+    EXPECT_GT(plain, 0);
+    EXPECT_LT(frame.uiCommands.size(), 6u) << "plain quads share the draws of their neighbours";
     EXPECT_TRUE(textures.count(Font::Default()->atlas.get())) << "glyphs from the font atlas";
     EXPECT_TRUE(textures.count(SpriteAtlas::Default()->texture.get())) << "the inline coin";
 
