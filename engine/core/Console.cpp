@@ -1,5 +1,9 @@
 #include "engine/core/Console.h"
 
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -75,6 +79,13 @@ void Console::SetEcho(bool on) {
 Connection Console::AddListener(std::function<void(LogLevel, std::string_view)> listener) {
     std::lock_guard lock(gListenerMutex);
     return Listeners().Add(std::move(listener));
+}
+
+bool Console::FirstTime(std::string_view key) {
+    static std::mutex m;
+    static std::unordered_set<std::string> seen;
+    std::lock_guard lock(m);
+    return seen.emplace(key).second;
 }
 
 }  // namespace Engine

@@ -26,6 +26,11 @@ public:
     static void SetEcho(bool on);
     // Called for every line, on the thread that logged it.
     static Connection AddListener(std::function<void(LogLevel, std::string_view)> listener);
+
+    // True the first time `key` is asked for in this process, false ever after: a fault shared
+    // by a hundred objects (a missing image, say) is reported once. Any thread. Keys name
+    // their kind ("texture:" + path) so that different faults never silence each other.
+    static bool FirstTime(std::string_view key);
 };
 
 }  // namespace Engine

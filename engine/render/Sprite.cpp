@@ -2,9 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "engine/core/Console.h"
 #include "engine/data/AssetDatabase.h"
@@ -12,13 +10,6 @@
 
 namespace Engine {
 namespace {
-bool FirstReport(const std::string& what) {
-    static std::mutex m;
-    static std::set<std::string> seen;
-    std::lock_guard lock(m);
-    return seen.insert(what).second;
-}
-
 // Loaders of the asset database, so content files can name sprites and atlases by path. A
 // missing file draws as the placeholder (reported once), like a missing image.
 const AssetLoaderRegistrar kAtlasLoader{"SpriteAtlas", ".atlas.json",
@@ -116,7 +107,7 @@ std::shared_ptr<Sprite> Sprite::LoadFile(const std::string& path, const std::str
     } catch (const std::exception& e) {
         why = e.what();
     }
-    if (FirstReport(path))
+    if (Console::FirstTime("sprite:" + path))
         Console::LogError("Sprite could not be loaded: " + path + " (" + why + ")");
     auto p = std::make_shared<Sprite>(*Placeholder());
     p->SetPath(path);
@@ -169,7 +160,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& path) {
     } catch (const std::exception& e) {
         why = e.what();
     }
-    if (FirstReport(path))
+    if (Console::FirstTime("sprite atlas:" + path))
         Console::LogError("Sprite atlas could not be loaded: " + path + " (" + why + ")");
     atlas->sprites.clear();
     atlas->texture = Texture::Placeholder();

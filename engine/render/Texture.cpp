@@ -5,8 +5,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <set>
 
 #include "engine/core/Console.h"
 
@@ -16,13 +14,6 @@ uint8_t ToByte(float v) {
     return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f);
 }
 
-// Every path already reported, so that a missing texture used by a hundred objects is one line.
-bool FirstReport(const std::string& path) {
-    static std::mutex m;
-    static std::set<std::string> seen;
-    std::lock_guard lock(m);
-    return seen.insert(path).second;
-}
 }  // namespace
 
 Texture::Texture(int width, int height, Color fill) {
@@ -83,7 +74,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     } else {
         why = "file not found";
     }
-    if (FirstReport(path))
+    if (Console::FirstTime("texture:" + path))
         Console::LogError("Texture could not be loaded: " + path + " (" + why + ")");
     auto p = std::make_shared<Texture>(*Placeholder());
     p->SetPath(path);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <set>
 
 #include "engine/core/Console.h"
 #include "engine/data/AssetDatabase.h"
@@ -14,13 +13,6 @@
 
 namespace Engine {
 namespace {
-bool FirstReport(const std::string& what) {
-    static std::mutex m;
-    static std::set<std::string> seen;
-    std::lock_guard lock(m);
-    return seen.insert(what).second;
-}
-
 // Fonts by content path ("fonts/DejaVuSans.ttf") for texts in content files.
 const AssetLoaderRegistrar kFontLoader{"Font", ".ttf",
                                        [](const AssetSource& src) -> std::shared_ptr<Asset> {
@@ -125,7 +117,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
             return f;
         }
     }
-    if (FirstReport(path))
+    if (Console::FirstTime("font:" + path))
         Console::LogError("Font could not be loaded: " + path + " (" + why + ")");
     auto p = std::make_shared<Font>(*Placeholder());
     p->SetPath(path);

@@ -1,8 +1,6 @@
 #include "engine/ui/Text.h"
 
 #include <algorithm>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "engine/core/Console.h"
@@ -23,14 +21,8 @@ struct Item {
 
 // Once per atlas and index, so a text redrawn every frame does not flood the console.
 void ReportMissingSprite(const SpriteAtlas* atlas, int index) {
-    static std::mutex m;
-    static std::set<std::string> seen;
     std::string where = atlas ? atlas->path() : std::string("(no sprite atlas)");
-    std::string key = where + "#" + std::to_string(index);
-    {
-        std::lock_guard lock(m);
-        if (!seen.insert(key).second) return;
-    }
+    if (!Console::FirstTime("inline sprite:" + where + "#" + std::to_string(index))) return;
     Console::LogWarning("Text names sprite " + std::to_string(index) + " which " + where +
                         " does not have; drawing the placeholder");
 }
