@@ -2,6 +2,14 @@ function(billow_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
     if(BILLOW_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
+        # GCC 12 reports std::string concatenations of a known-length literal as out-of-bounds
+        # copies (false positives that come and go with inlining and with the length of the
+        # checkout's path); they stay warnings so that no clone fails for where it lives.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+           AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(${target} PRIVATE -Wno-error=array-bounds -Wno-error=restrict
+                                                     -Wno-error=stringop-overflow)
+        endif()
     endif()
 endfunction()
 

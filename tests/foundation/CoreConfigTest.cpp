@@ -143,7 +143,7 @@ class ShippedConfig : public CoreConfig {
 protected:
     void SetUp() override {
         CoreConfig::SetUp();
-        Engine::Paths::SetDataPath(std::string(BILLOW_SOURCE_DIR) + "/content");
+        Engine::Paths::SetDataPath(std::string(BILLOW_SOURCE_DIR "/content"));
     }
 };
 

@@ -46,7 +46,7 @@ TEST(StartupScenario, UnknownOptionIsRefusedWithAMessage) {
 TEST(StartupScenario, ABrokenSceneFileStopsWithFilePlaceAndReason) {
     namespace fs = std::filesystem;
     std::string dir = BillowTest::MakeTempDir("billow-scenario-");
-    fs::copy(std::string(BILLOW_SOURCE_DIR) + "/content", dir + "/content",
+    fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
              fs::copy_options::recursive);
     struct Case {
         const char* text;
@@ -75,7 +75,7 @@ TEST(StartupScenario, ABrokenSceneFileStopsWithFilePlaceAndReason) {
 TEST(StartupScenario, ACorruptedConfigurationStopsStartUpWithItsMessage) {
     namespace fs = std::filesystem;
     std::string dir = BillowTest::MakeTempDir("billow-scenario-");
-    fs::copy(std::string(BILLOW_SOURCE_DIR) + "/content", dir + "/content",
+    fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
              fs::copy_options::recursive);
     std::ofstream(dir + "/content/Resources/Core/config.json") << "{ \"logger\": [ ";
     std::string log = dir + "/events.jsonl";

@@ -355,7 +355,7 @@ TEST_F(PrimitivesVisualTest, ChangedMeshAndTextureAreUploadedAgain) {
 
 TEST_F(PrimitivesVisualTest, ScreenshotRequestWritesThePng) {
     Shape(PrimitiveType::Box, {0, 1, 2}, {2, 2, 2}, Unlit(Color::Red()));
-    const std::string path = std::string(BILLOW_BINARY_DIR) + "/visual/request.png";
+    const std::string path = std::string(BILLOW_BINARY_DIR "/visual/request.png");
     std::filesystem::remove(path);
     bool done = false, ok = false;
     RenderSystem::Instance().RequestScreenshot(path, [&](bool r) { done = true, ok = r; });

@@ -80,7 +80,7 @@ protected:
         for (int i = 0; i < frames; ++i) Engine::EngineLoop::RunFrame();
         Engine::Texture image;
         EXPECT_TRUE(renderer()->ReadPixels(image));
-        const std::string dir = std::string(BILLOW_BINARY_DIR) + "/visual";
+        const std::string dir = BILLOW_BINARY_DIR "/visual";
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         pngPath = dir + "/" + name + ".png";

@@ -54,7 +54,7 @@ TEST_F(PathsTest, DefaultsFollowTheDesktopConventions) {
     EXPECT_EQ(Paths::temporaryCachePath(), dir.path() + "/xdgcache/billow");
     EXPECT_TRUE(fs::is_directory(dir.path() + "/xdgdata/billow")) << "created on first use";
     EXPECT_TRUE(fs::is_directory(dir.path() + "/xdgcache/billow"));
-    EXPECT_EQ(Paths::dataPath(), std::string(BILLOW_SOURCE_DIR) + "/content");
+    EXPECT_EQ(Paths::dataPath(), std::string(BILLOW_SOURCE_DIR "/content"));
     EXPECT_EQ(Paths::streamingAssetsPath(), Paths::dataPath() + "/StreamingAssets");
 }
 

@@ -276,8 +276,7 @@ TEST_F(PhysicsTests, ChangingAnObjectsLayerAtRunTimeRefilters) {
 }
 
 TEST_F(PhysicsTests, TheShippedLayerSettingsLoad) {
-    Physics::LoadLayerSettings(std::string(BILLOW_SOURCE_DIR) +
-                               "/content/physics/LayerCollisionMatrix.json");
+    Physics::LoadLayerSettings(BILLOW_SOURCE_DIR "/content/physics/LayerCollisionMatrix.json");
     struct Named {
         int layer;
         const char* name;
