@@ -14,7 +14,9 @@
 
 namespace Engine {
 
-enum class FilterMode { Point = 0, Bilinear = 1 };
+// Point: the nearest texel, no mip levels. Bilinear: four texels of the nearest mip level.
+// Trilinear: bilinear in the two nearest mip levels, blended (twice the texture reads).
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
 
 class Texture : public Asset {

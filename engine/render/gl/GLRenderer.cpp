@@ -33,23 +33,38 @@ namespace {
 
 // Meshes. Normals go through the model matrix divided by the squared axis scales, which is the
 // inverse transpose for any rotation-and-scale matrix and costs no inverse per vertex.
+// Lighting (one directional light, diffuse only) and the fog factor are worked out per vertex:
+// for a directional diffuse light on the flat faces and smooth primitives of a level the
+// difference from per-pixel shading cannot be seen, while per-pixel shading is most of a
+// software rasteriser's frame. The fog factor is linear in the eye depth, so interpolating it
+// and clamping per pixel gives the per-pixel result exactly.
 constexpr const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;
 uniform mat4 uViewProjection;
-out vec3 vNormal;
+uniform int uLit;
+uniform vec3 uLightDirection;  // towards which the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFog;  // start, end, on
+out vec3 vLight;
 out vec2 vUv;
-out float vDepth;
+out float vFog;
 void main() {
     mat3 m = mat3(aModel);
     vec3 s2 = max(vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])), vec3(1e-12));
-    vNormal = m * (aNormal / s2);
+    vec3 n = m * (aNormal / s2);
+    vLight = vec3(1.0);
+    if (uLit != 0) {
+        float d = max(dot(normalize(n), -uLightDirection), 0.0);
+        vLight = uAmbient + uLightColor * d;
+    }
     // Mesh v runs up the image; the uploaded rows run down it.
     vUv = vec2(aUv.x, 1.0 - aUv.y);
     gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
-    vDepth = gl_Position.w;
+    vFog = uFog.z < 0.5 ? 1.0 : (uFog.y - gl_Position.w) / max(uFog.y - uFog.x, 1e-4);
 }
 )";
 
@@ -63,34 +78,27 @@ vec3 ApplyFog(vec3 c, float depth) {
 }
 )";
 
-constexpr const char* kMeshFSHead = R"(#version 330 core
-in vec3 vNormal;
+// Built twice: with BASE_MAP defined for materials with a texture, without for the rest, so a
+// material without a map never pays for a texture fetch.
+constexpr const char* kMeshFS = R"(
+in vec3 vLight;
 in vec2 vUv;
-in float vDepth;
+in float vFog;
 uniform sampler2D uBaseMap;
-uniform int uHasMap;
 uniform vec4 uBaseColor;
-uniform int uLit;
-uniform vec3 uLightDirection;  // towards which the light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec3 uEmission;
 uniform vec3 uFlashColor;
 uniform float uFlash;
+uniform vec3 uFogColor;
 out vec4 fragColor;
-)";
-
-constexpr const char* kMeshFSBody = R"(
 void main() {
-    // Most materials have no map: skipping the fetch matters on software rasterisers.
-    vec4 c = uHasMap != 0 ? texture(uBaseMap, vUv) * uBaseColor : uBaseColor;
-    if (uLit != 0) {
-        float d = max(dot(normalize(vNormal), -uLightDirection), 0.0);
-        c.rgb *= uAmbient + uLightColor * d;
-    }
-    c.rgb += uEmission;
-    c.rgb = mix(c.rgb, uFlashColor, clamp(uFlash, 0.0, 1.0));
-    fragColor = vec4(ApplyFog(c.rgb, vDepth), c.a);
+#ifdef BASE_MAP
+    vec4 c = texture(uBaseMap, vUv) * uBaseColor;
+#else
+    vec4 c = uBaseColor;
+#endif
+    vec3 rgb = mix(c.rgb * vLight + uEmission, uFlashColor, uFlash);
+    fragColor = vec4(mix(uFogColor, rgb, clamp(vFog, 0.0, 1.0)), c.a);
 }
 )";
 
@@ -99,27 +107,34 @@ void main() {
 // colour, meets it) up to the top colour a little over 20 degrees above it; without one it
 // follows the screen's height.
 constexpr const char* kSkyVS = R"(#version 330 core
+uniform mat4 uInverseViewProjection;
 out vec2 vNdc;
+// The points a pixel's view ray passes at the near and far planes, before the divide: they are
+// linear in the screen position, so interpolating them is exact and leaves the pixels two
+// divisions instead of two matrix products.
+out vec4 vNear;
+out vec4 vFar;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
+    vNear = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
     // Just inside the far plane: a triangle exactly on it may be clipped away.
     gl_Position = vec4(p, 0.99999, 1.0);
 }
 )";
 constexpr const char* kSkyFS = R"(#version 330 core
 in vec2 vNdc;
+in vec4 vNear;
+in vec4 vFar;
 uniform vec4 uTop;
 uniform vec4 uBottom;
-uniform mat4 uInverseViewProjection;
 uniform int uByElevation;
 out vec4 fragColor;
 void main() {
     float t = (vNdc.y + 1.0) * 0.5;
     if (uByElevation != 0) {
-        vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-        vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-        vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+        vec3 dir = normalize(vFar.xyz / vFar.w - vNear.xyz / vNear.w);
         t = sqrt(clamp(dir.y * 2.5, 0.0, 1.0));
     }
     fragColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(t, 0.0, 1.0)), 1.0);
@@ -235,13 +250,18 @@ struct GLRenderer::Impl {
         float key;  // squared distance of the nearest (opaque) or farthest (blended) instance
     };
     struct MeshUniforms {
-        GLint viewProjection, baseMap, hasMap, baseColor, lit, lightDirection, lightColor, ambient,
+        GLint viewProjection, baseMap, baseColor, lit, lightDirection, lightColor, ambient,
             emission, flashColor, flash, fog, fogColor;
+    };
+    // Index 0 draws materials without a base map, index 1 those with one.
+    struct MeshProgram {
+        GLProgram program;
+        MeshUniforms u{};
     };
 
     std::function<void()> present;
-    GLProgram meshProgram, skyProgram, spriteProgram, uiProgram;
-    MeshUniforms mu{};
+    MeshProgram meshPrograms[2];
+    GLProgram skyProgram, spriteProgram, uiProgram;
     GLint skyTop = -1, skyBottom = -1, skyInverseViewProjection = -1, skyByElevation = -1;
     GLint spViewProjection = -1, spTexture = -1, spTint = -1, spShadow = -1, spFog = -1,
           spFogColor = -1;
@@ -307,28 +327,32 @@ GLRenderer::Impl::~Impl() {
 }
 
 bool GLRenderer::Impl::Init(std::string* error) {
-    const std::string meshFS = std::string(kMeshFSHead) + kFogGLSL + kMeshFSBody;
+    const std::string meshFS = std::string("#version 330 core\n") + kMeshFS;
+    const std::string mappedFS = std::string("#version 330 core\n#define BASE_MAP\n") + kMeshFS;
     const std::string spriteFS = std::string(kSpriteFSHead) + kFogGLSL + kSpriteFSBody;
-    if (!meshProgram.Build("mesh", kMeshVS, meshFS.c_str(), error) ||
+    if (!meshPrograms[0].program.Build("mesh", kMeshVS, meshFS.c_str(), error) ||
+        !meshPrograms[1].program.Build("mapped mesh", kMeshVS, mappedFS.c_str(), error) ||
         !skyProgram.Build("sky", kSkyVS, kSkyFS, error) ||
         !spriteProgram.Build("sprite", kSpriteVS, spriteFS.c_str(), error) ||
         !uiProgram.Build("ui", kUiVS, kUiFS, error))
         return false;
 
-    const GLProgram& p = meshProgram;
-    mu.viewProjection = p.Uniform("uViewProjection");
-    mu.baseMap = p.Uniform("uBaseMap");
-    mu.hasMap = p.Uniform("uHasMap");
-    mu.baseColor = p.Uniform("uBaseColor");
-    mu.lit = p.Uniform("uLit");
-    mu.lightDirection = p.Uniform("uLightDirection");
-    mu.lightColor = p.Uniform("uLightColor");
-    mu.ambient = p.Uniform("uAmbient");
-    mu.emission = p.Uniform("uEmission");
-    mu.flashColor = p.Uniform("uFlashColor");
-    mu.flash = p.Uniform("uFlash");
-    mu.fog = p.Uniform("uFog");
-    mu.fogColor = p.Uniform("uFogColor");
+    for (MeshProgram& mp : meshPrograms) {
+        const GLProgram& p = mp.program;
+        MeshUniforms& mu = mp.u;
+        mu.viewProjection = p.Uniform("uViewProjection");
+        mu.baseMap = p.Uniform("uBaseMap");
+        mu.baseColor = p.Uniform("uBaseColor");
+        mu.lit = p.Uniform("uLit");
+        mu.lightDirection = p.Uniform("uLightDirection");
+        mu.lightColor = p.Uniform("uLightColor");
+        mu.ambient = p.Uniform("uAmbient");
+        mu.emission = p.Uniform("uEmission");
+        mu.flashColor = p.Uniform("uFlashColor");
+        mu.flash = p.Uniform("uFlash");
+        mu.fog = p.Uniform("uFog");
+        mu.fogColor = p.Uniform("uFogColor");
+    }
     skyTop = skyProgram.Uniform("uTop");
     skyBottom = skyProgram.Uniform("uBottom");
     skyInverseViewProjection = skyProgram.Uniform("uInverseViewProjection");
@@ -485,7 +509,9 @@ GLuint GLRenderer::Impl::MakeTexture(int w, int h, const uint8_t* pixels, Filter
     const bool point = filter == FilterMode::Point;
     if (!point) glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    point ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+                    point                             ? GL_NEAREST
+                    : filter == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                      : GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
     GLint mode = wrap == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
@@ -634,16 +660,19 @@ void GLRenderer::Impl::SortBatches(const RenderFrame& f) {
 
 void GLRenderer::Impl::DrawBatches(const RenderFrame& f, const std::vector<SortedBatch>& order) {
     static const Material fallback;
-    bool programSet = false;
+    int current = -1;
     for (const SortedBatch& sb : order) {
         const MeshBatch& b = f.batches[sb.batch];
         const Material& m = b.material ? *b.material : fallback;
         GpuMesh* g = MeshFor(*b.mesh);
         if (!g) continue;
-        if (!programSet) {
-            meshProgram.Use();
-            programSet = true;
+        std::shared_ptr<Texture> tex = m.mainTexture();
+        const int which = tex ? 1 : 0;
+        if (which != current) {
+            meshPrograms[which].program.Use();
+            current = which;
         }
+        const MeshUniforms& mu = meshPrograms[which].u;
         Color c = m.color();
         glUniform4f(mu.baseColor, c.r, c.g, c.b, c.a);
         glUniform1i(mu.lit, IsLit(m) ? 1 : 0);
@@ -651,9 +680,7 @@ void GLRenderer::Impl::DrawBatches(const RenderFrame& f, const std::vector<Sorte
         glUniform3f(mu.emission, e.r, e.g, e.b);
         Color fc = m.GetColor(MaterialProps::FlashColor, Color::White());
         glUniform3f(mu.flashColor, fc.r, fc.g, fc.b);
-        glUniform1f(mu.flash, m.GetFloat(MaterialProps::OverrideFlash, 0.0f));
-        std::shared_ptr<Texture> tex = m.mainTexture();
-        glUniform1i(mu.hasMap, tex ? 1 : 0);
+        glUniform1f(mu.flash, Mathf::Clamp01(m.GetFloat(MaterialProps::OverrideFlash, 0.0f)));
         if (tex) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));
@@ -819,14 +846,17 @@ uint32_t GLRenderer::Render(const RenderFrame& f) {
         Vector3 l = f.lightDirection.Normalized();
         if (l == Vector3{}) l = {0, -1, 0};
 
-        s.meshProgram.Use();
-        glUniformMatrix4fv(s.mu.viewProjection, 1, GL_FALSE, vp.Data());
-        glUniform1i(s.mu.baseMap, 0);
-        glUniform3f(s.mu.lightDirection, l.x, l.y, l.z);
-        glUniform3f(s.mu.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
-        glUniform3f(s.mu.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
-        glUniform3f(s.mu.fog, fog.x, fog.y, fog.z);
-        glUniform3f(s.mu.fogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b);
+        for (const Impl::MeshProgram& mp : s.meshPrograms) {
+            const Impl::MeshUniforms& mu = mp.u;
+            mp.program.Use();
+            glUniformMatrix4fv(mu.viewProjection, 1, GL_FALSE, vp.Data());
+            glUniform1i(mu.baseMap, 0);
+            glUniform3f(mu.lightDirection, l.x, l.y, l.z);
+            glUniform3f(mu.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+            glUniform3f(mu.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+            glUniform3f(mu.fog, fog.x, fog.y, fog.z);
+            glUniform3f(mu.fogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b);
+        }
         s.spriteProgram.Use();
         glUniform1i(s.spTexture, 0);
         glUniform3f(s.spFog, fog.x, fog.y, fog.z);
