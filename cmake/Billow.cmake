@@ -14,7 +14,7 @@ function(billow_warnings target)
 endfunction()
 
 # billow_library(NAME [DIR dir] [EXCLUDE regex...] [DEPS targets...])
-# A static library made of every .cpp below DIR (default: the current folder).
+# A shared library made of every .cpp below DIR (default: the current folder).
 function(billow_library name)
     cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;DEPS" ${ARGN})
     if(NOT ARG_DIR)

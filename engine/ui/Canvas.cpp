@@ -50,6 +50,23 @@ bool Canvas::isRootCanvas() const {
 }
 
 float Canvas::scaleFactor() const {
+    ScaleMemo& m = scaleMemo_;
+    const int sw = Screen::width(), sh = Screen::height();
+    if (m.width == sw && m.height == sh && m.mode == scaleMode &&
+        m.reference == referenceResolution && m.match == matchWidthOrHeight &&
+        m.constant == constantScaleFactor)
+        return m.value;
+    m = {sw,
+         sh,
+         scaleMode,
+         referenceResolution,
+         matchWidthOrHeight,
+         constantScaleFactor,
+         ComputeScaleFactor()};
+    return m.value;
+}
+
+float Canvas::ComputeScaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return std::max(constantScaleFactor, 1e-4f);
     float w = float(Screen::width()), h = float(Screen::height());
     float rw = std::max(referenceResolution.x, 1.0f), rh = std::max(referenceResolution.y, 1.0f);

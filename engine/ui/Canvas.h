@@ -42,6 +42,16 @@ public:
 
 private:
     UIPartStamp stamp_;
+    // scaleFactor for the inputs it was last worked out from: every element's rectangle asks
+    // for it, and it changes only when the screen or these settings do.
+    struct ScaleMemo {
+        int width = -1, height = -1;
+        ScaleMode mode{};
+        Vector2 reference;
+        float match = 0, constant = 0, value = 1;
+    };
+    mutable ScaleMemo scaleMemo_;
+    float ComputeScaleFactor() const;
 };
 
 // Fades and gates a subtree: alpha multiplies every graphic below, `interactable` false turns
