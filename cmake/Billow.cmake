@@ -53,8 +53,15 @@ function(billow_test name)
     target_compile_definitions(${name} PRIVATE BILLOW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                BILLOW_BINARY_DIR="${CMAKE_BINARY_DIR}")
     billow_warnings(${name})
+    set(env "")
+    # Opening a window loads the system's OpenGL driver and D-Bus, which keep allocations until
+    # exit and are unloaded before the leak check runs (so their frames cannot be named or
+    # suppressed). Programs that open windows check for leaks in the headless tests only.
+    if(CMAKE_CXX_FLAGS MATCHES "sanitize=address" AND ARG_LABEL MATCHES "^(visual|scenario)$")
+        set(env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${env}
         DISCOVERY_TIMEOUT 60)
 endfunction()
