@@ -27,7 +27,7 @@ public:
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onDeactivate;
     void Awake() override {
-        for (const char* name : {"Step", "Begin", "Deactivate"})
+        for (const char* name : {"Step", "Begin", "Deactivate", "OnFallAnimationCompleted"})
             RegisterMessage(name, [this, name](const std::string& arg) {
                 auto* a = GetComponent<Animator>();
                 calls.push_back(std::string(name) + "(" + arg + ")@" +
@@ -219,7 +219,7 @@ TEST_F(AnimatorTest, ExitTimeWaitsForItsMomentAndATriggerIsUsedOnce) {
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "B");
 }
 
-TEST_F(AnimatorTest, AnyStateTransitionsLeaveEveryStateButNotThemselves) {
+TEST_F(AnimatorTest, AnyStateTransitionsLeaveEveryStateButNotThemselvesAndTheFallEndsOnce) {
     Animator* a = Make(AnimatorController::Load("animators/Character.animator.json"));
     a->SetBool("Walking", true);
     a->Update(0.1f);
@@ -238,6 +238,11 @@ TEST_F(AnimatorTest, AnyStateTransitionsLeaveEveryStateButNotThemselves) {
     a->SetBool("Dance", true);  // the dance waits while "Fail" holds
     a->Update(0.1f);
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "Fail");
+    EXPECT_TRUE(recorder->calls.empty());
+    // The fall's end event reaches the character's callback once; the state does not loop.
+    a->Update(0.6f);
+    a->Update(2.0f);
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"OnFallAnimationCompleted()@Fail"});
 }
 
 TEST_F(AnimatorTest, LayersRunSideBySide) {
