@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -10,8 +11,10 @@
 
 namespace Engine {
 namespace {
+// NaN (a fade divided by zero, say) becomes 0: converting it to an integer is undefined.
 uint8_t ToByte(float v) {
-    return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f);
+    if (!(v > 0.0f)) return 0;
+    return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ namespace {
 using namespace Engine;
 
 class RenderAssets : public DataTest::DataFixture {};
+
+TEST(TextureTest, PixelsStoreColoursRoundedAndClampedAndNaNAsZero) {
+    Texture t(2, 1, Color::Clear());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    t.SetPixel(0, 0, Color(0.5f, -3.0f, 7.0f, nan));
+    t.SetPixel(1, 0, Color(nan, 1.0f / 255.0f, 0.499f / 255.0f, 1));
+    const std::vector<uint8_t>& px = t.pixels();
+    EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 8),
+              (std::vector<uint8_t>{128, 0, 255, 0, 0, 1, 0, 255}));
+}
 
 TEST_F(RenderAssets, MaterialFileSetsShaderQueueAndProperties) {
     std::filesystem::create_directories(ContentPath("textures"));
