@@ -109,8 +109,10 @@ void HorizontalLayoutGroup::SetLayout() {
         for (float& w : widths) w += extra / float(kids.size());
         extra = 0;
     }
+    // Children wider than the row overflow on the sides the alignment says: both sides when
+    // centred, the left when aligned right.
     int col = int(childAlignment) % 3, row = int(childAlignment) / 3;
-    float x = padding.left + (extra > 0 ? extra * 0.5f * col : 0);
+    float x = padding.left + extra * 0.5f * float(col);
     for (size_t i = 0; i < kids.size(); ++i) {
         float freeH = innerH - heights[i];
         float y = padding.top + freeH * 0.5f * row;

@@ -113,6 +113,28 @@ TEST_F(LayoutTest, HorizontalLayoutInSiblingOrderWithSpacingAndPreferredWidth) {
     EXPECT_NEAR(row->rect().width, 5 + 80 + 10 + 100 + 10 + 200 + 7 + 10, 0.01);
 }
 
+TEST_F(LayoutTest, ARowWiderThanItsRectangleOverflowsAsItsAlignmentSays) {
+    struct Case {
+        TextAnchor alignment;
+        float firstLeft;  // canvas units from the row's left edge
+    } cases[] = {{TextAnchor::UpperLeft, 0},
+                 {TextAnchor::MiddleCenter, -50},
+                 {TextAnchor::LowerRight, -100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.alignment));
+        auto* row = Element("Row", {0, 0}, {200, 100});
+        auto* group = row->gameObject()->AddComponent<HorizontalLayoutGroup>();
+        group->childAlignment = c.alignment;
+        auto* a = Element("A", {}, {150, 50}, row->transform());
+        auto* b = Element("B", {}, {150, 50}, row->transform());
+        UISystem::UpdateLayout();
+        const float rowLeft = row->ScreenRect().x;
+        EXPECT_NEAR((a->ScreenRect().x - rowLeft) * 2, c.firstLeft, 0.05);
+        EXPECT_NEAR((b->ScreenRect().x - rowLeft) * 2, c.firstLeft + 150, 0.05);
+        Object::DestroyImmediate(row->gameObject());
+    }
+}
+
 TEST_F(LayoutTest, GridFillsRowsOfCells) {
     auto* page = Element("Page", {0, 0}, {430, 1000});
     auto* grid = page->gameObject()->AddComponent<GridLayoutGroup>();
