@@ -44,11 +44,14 @@ public:
         OpenFailure failure = TryOpen(file, why);
         if (failure == OpenFailure::Damaged) {
             CloseDb();
-            std::string aside = MoveAside(file);
-            Console::LogWarning("Stored settings file '" + file + "' is not readable (" + why +
-                                "); moved it to '" + aside + "' and started a fresh one");
-            EventLog::Write("settings_reset", {{"file", file}, {"moved_to", aside}});
-            failure = TryOpen(file, why);
+            const std::string damage = why;
+            if (std::string aside = MoveAside(file); !aside.empty()) {
+                Console::LogWarning("Stored settings file '" + file + "' is not readable (" +
+                                    damage + "); moved it to '" + aside +
+                                    "' and started a fresh one");
+                EventLog::Write("settings_reset", {{"file", file}, {"moved_to", aside}});
+                failure = TryOpen(file, why);
+            }
         }
         if (failure != OpenFailure::None) {
             CloseDb();
@@ -196,8 +199,10 @@ private:
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 2000);
         // Look before writing anything: a damaged or foreign file is kept as it was found.
-        if (!QuickCheck(why)) return OpenFailure::Damaged;
-        if (!LayoutIsOurs(why)) return OpenFailure::Damaged;
+        // A file another process holds answers "busy": that is not damage, and moving it
+        // aside would take the other copy's progress away from both.
+        if (OpenFailure f = QuickCheck(why); f != OpenFailure::None) return f;
+        if (OpenFailure f = LayoutIsOurs(why); f != OpenFailure::None) return f;
         // One process owns its data folder: the exclusive lock spares every read and write
         // the shared-memory locking, and a second process is told (busy, then an error)
         // instead of the two overwriting each other's progress.
@@ -214,7 +219,7 @@ private:
         if (rc != SQLITE_OK) {
             why = err ? err : sqlite3_errstr(rc);
             sqlite3_free(err);
-            return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+            return Classify(rc, why);
         }
         ApplyDurability();
         struct {
@@ -233,57 +238,76 @@ private:
             rc = sqlite3_prepare_v3(db_, st.sql, -1, SQLITE_PREPARE_PERSISTENT, st.stmt, nullptr);
             if (rc != SQLITE_OK) {
                 why = sqlite3_errmsg(db_);
-                return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+                return Classify(rc, why);
             }
         }
         return OpenFailure::None;
     }
 
-    bool QuickCheck(std::string& why) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr) != SQLITE_OK) {
-            why = sqlite3_errmsg(db_);
-            return false;
+    static OpenFailure Classify(int rc, std::string& why) {
+        rc &= 0xff;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            why += "; another copy of the game is using it";
+            return OpenFailure::Other;
         }
-        bool ok = false;
-        int rc = sqlite3_step(s);
+        return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+    }
+
+    OpenFailure QuickCheck(std::string& why) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(db_);
+            return Classify(rc, why);
+        }
+        OpenFailure result = OpenFailure::Damaged;
+        rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            ok = text && std::string_view(text) == "ok";
-            if (!ok) why = text ? text : "integrity check failed";
+            if (text && std::string_view(text) == "ok")
+                result = OpenFailure::None;
+            else
+                why = text ? text : "integrity check failed";
         } else {
             why = sqlite3_errmsg(db_);
+            result = Classify(rc, why);
         }
         sqlite3_finalize(s);
-        return ok;
+        return result;
     }
 
     // An empty file, or one with our table in our columns. Anything else belongs to some
     // other program (or an incompatible version) and is not ours to change.
-    bool LayoutIsOurs(std::string& why) {
+    OpenFailure LayoutIsOurs(std::string& why) {
         sqlite3_stmt* s = nullptr;
         int rc = sqlite3_prepare_v2(
             db_, "SELECT count(*), sum(name = 'settings') FROM sqlite_master", -1, &s, nullptr);
         if (rc != SQLITE_OK) {
             why = sqlite3_errmsg(db_);
-            return false;
+            return Classify(rc, why);
         }
         bool empty = false, hasTable = false;
-        if (sqlite3_step(s) == SQLITE_ROW) {
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
             empty = sqlite3_column_int(s, 0) == 0;
             hasTable = sqlite3_column_int(s, 1) > 0;
         }
         sqlite3_finalize(s);
-        if (empty) return true;
+        if (rc != SQLITE_ROW) {
+            why = sqlite3_errstr(rc);
+            return Classify(rc, why);
+        }
+        if (empty) return OpenFailure::None;
         if (hasTable && sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM settings LIMIT 0", -1,
                                            &s, nullptr) == SQLITE_OK) {
             sqlite3_finalize(s);
-            return true;
+            return OpenFailure::None;
         }
         why = "not a settings database";
-        return false;
+        return OpenFailure::Damaged;
     }
 
+    // Where the file went, or empty when it could not be moved.
     static std::string MoveAside(const std::string& file) {
         char stamp[32];
         std::time_t now = std::time(nullptr);
@@ -296,8 +320,10 @@ private:
             aside = file + ".corrupt-" + stamp + "-" + std::to_string(n);
         fs::rename(file, aside, ec);
         if (ec) {
+            // Left where it is (and its log with it), and the run goes on in memory, instead
+            // of the damaged file being deleted.
             Console::LogError("Cannot move '" + file + "' aside: " + ec.message());
-            fs::remove(file, ec);
+            return {};
         }
         // The log and index belong to the damaged file; a fresh store must not replay them.
         for (const char* suffix : {"-wal", "-shm"}) {

@@ -192,6 +192,39 @@ TEST_F(SettingsTest, SurvivesSigkillMidWriteWithoutTornValues) {
     }
 }
 
+TEST_F(SettingsTest, ASecondProcessOnTheSameFileIsRefusedAndLeavesItAlone) {
+    // The first copy of the game (a child, so that no connection crosses the fork) holds the
+    // file; this process is the second copy.
+    int ready[2], goOn[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(goOn), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        char c = 0;
+        bool ok = Settings::Open(file);
+        Settings::SetInt("level", 12);
+        if (::write(ready[1], &c, 1) != 1 || ::read(goOn[0], &c, 1) != 1) ::_exit(3);
+        Settings::SetInt("level", 13);
+        Settings::Close();
+        ::_exit(ok ? 0 : 4);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_FALSE(Settings::Open(file)) << "refused: the file is in use";
+    Settings::SetInt("level", 1);  // kept for this run only
+    EXPECT_EQ(Settings::GetInt("level"), 1);
+    EXPECT_TRUE(AsideFiles().empty()) << "a file in use is not damaged";
+    ASSERT_EQ(::write(goOn[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], goOn[0], goOn[1]}) ::close(fd);
+    Reopen();
+    EXPECT_EQ(Settings::GetInt("level"), 13) << "the first copy's writes are all there";
+}
+
 struct Damage {
     const char* name;
     std::function<void(const std::string& file)> apply;
