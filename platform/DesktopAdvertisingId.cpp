@@ -7,10 +7,11 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <sstream>
 
 #include "engine/core/Console.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/io/Paths.h"
 
 namespace fs = std::filesystem;
@@ -46,29 +47,6 @@ std::string NewUuid() {
     return out;
 }
 
-// Written beside and renamed over, so a crash leaves the old file or the new one.
-bool WriteFile(const fs::path& path, const std::string& text, std::string& error) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text << '\n';
-        out.flush();
-        if (!out) {
-            error = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot write " + path.string() + ": " + ec.message();
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 NativeResult DesktopAdvertisingId::Identifier() {
@@ -93,8 +71,12 @@ NativeResult DesktopAdvertisingId::Identifier() {
         }
     }
     std::string id = NewUuid();
-    std::string error;
-    if (!WriteFile(path, id, error)) return NativeResult::Fail(NativeError::Failed, error);
+    try {
+        // Written beside and renamed over, so a crash leaves the old file or the new one.
+        Engine::AssetDatabase::WriteTextAtomically(path.string(), id + "\n");
+    } catch (const Engine::ContentError& e) {
+        return NativeResult::Fail(NativeError::Failed, e.what());
+    }
     Cache()[path.string()] = id;
     return NativeResult::Ok(ToNative(id));
 }
