@@ -82,6 +82,14 @@ void ApplyPatch(nlohmann::json& tree, const std::string& digest) {
         RemoveFile(patch);
         return;
     }
+    // A merge patch that is not an object replaces the whole document: never what a patch
+    // of some nodes meant.
+    if (!parsed.is_object()) {
+        Log::WarningFormat("Config patch '{0}' is not a JSON object. It was ignored and deleted.",
+                           kPatchFile);
+        RemoveFile(patch);
+        return;
+    }
     tree.merge_patch(parsed);
 }
 }  // namespace

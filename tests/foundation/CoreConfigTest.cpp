@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"DroppedWithItsSettingsWhenMadeForAnother", R"({"b": 2})", false,
                   json::parse(R"({"a": {"x": 1, "y": 2}, "b": 1, "c": [1, 2]})"), false, false},
         PatchCase{"NotJsonIgnoredAndDeleted", R"({"b": )", true,
+                  json::parse(R"({"a": {"x": 1, "y": 2}, "b": 1, "c": [1, 2]})"), false, true},
+        // At the top a patch must be an object: anything else would replace the whole document.
+        PatchCase{"NotAnObjectIgnoredAndDeleted", R"([1, 2])", true,
                   json::parse(R"({"a": {"x": 1, "y": 2}, "b": 1, "c": [1, 2]})"), false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
