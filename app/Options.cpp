@@ -2,13 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <limits>
+
 namespace App {
 
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Billow: a runner game with its publisher's service layer"};
     cli.add_flag("--headless", o.headless, "Run without a window");
     auto* framesOpt = cli.add_option("--frames", o.frames, "Quit after this many frames")
-                          ->check(CLI::NonNegativeNumber);
+                          ->check(CLI::Range(0, std::numeric_limits<int>::max()));
     std::string speed;
     cli.add_option("--speed", speed, "'max': simulate frames as fast as possible (1/60 s each)")
         ->check(CLI::IsMember({"max", "real"}));
