@@ -4,5 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target billow -- -j"$(nproc)" | grep -v '^\[' || true
+# Compiler messages are shown, progress lines are not; a failed build stops here instead of
+# starting the binary of an earlier build.
+status=0
+cmake --build --preset release --target billow -- -j"$(nproc)" | { grep -v '^\[' || true; } || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "scripts/run.sh: the build failed (exit $status)" >&2
+  exit "$status"
+fi
 exec build/release/bin/billow "$@"
