@@ -38,7 +38,16 @@ namespace {
 // difference from per-pixel shading cannot be seen, while per-pixel shading is most of a
 // software rasteriser's frame. The fog factor is linear in the eye depth, so interpolating it
 // and clamping per pixel gives the per-pixel result exactly.
-constexpr const char* kMeshVS = R"(#version 330 core
+// The fog factor of both vertex shaders: 1 before the fog starts, 0 at its end and beyond
+// (clamped per pixel); `uFog` is start, end, on.
+constexpr const char* kFogVS = R"(#version 330 core
+uniform vec3 uFog;
+float FogFactor(float depth) {
+    return uFog.z < 0.5 ? 1.0 : (uFog.y - depth) / max(uFog.y - uFog.x, 1e-4);
+}
+)";
+
+constexpr const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -48,7 +57,6 @@ uniform int uLit;
 uniform vec3 uLightDirection;  // towards which the light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform vec3 uFog;  // start, end, on
 out vec3 vLight;
 out vec2 vUv;
 out float vFog;
@@ -64,17 +72,7 @@ void main() {
     // Mesh v runs up the image; the uploaded rows run down it.
     vUv = vec2(aUv.x, 1.0 - aUv.y);
     gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
-    vFog = uFog.z < 0.5 ? 1.0 : (uFog.y - gl_Position.w) / max(uFog.y - uFog.x, 1e-4);
-}
-)";
-
-constexpr const char* kFogGLSL = R"(
-uniform vec3 uFog;  // start, end, on
-uniform vec3 uFogColor;
-vec3 ApplyFog(vec3 c, float depth) {
-    if (uFog.z < 0.5) return c;
-    float f = clamp((uFog.y - depth) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
-    return mix(uFogColor, c, f);
+    vFog = FogFactor(gl_Position.w);
 }
 )";
 
@@ -142,31 +140,30 @@ void main() {
 )";
 
 // Particles and blob shadows are expanded into quads on the CPU; this draws them.
-constexpr const char* kSpriteVS = R"(#version 330 core
+constexpr const char* kSpriteVS = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec2 vUv;
 out vec4 vColor;
-out float vDepth;
+out float vFog;
 void main() {
     vUv = aUv;
     vColor = aColor;
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
-    vDepth = gl_Position.w;
+    vFog = FogFactor(gl_Position.w);
 }
 )";
-constexpr const char* kSpriteFSHead = R"(#version 330 core
+constexpr const char* kSpriteFS = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-in float vDepth;
+in float vFog;
 uniform sampler2D uTexture;
 uniform vec4 uTint;
 uniform int uShadow;
+uniform vec3 uFogColor;
 out vec4 fragColor;
-)";
-constexpr const char* kSpriteFSBody = R"(
 void main() {
     if (uShadow != 0) {
         // A soft dark disc: full opacity in the middle, none at the rim.
@@ -175,7 +172,7 @@ void main() {
         return;
     }
     vec4 c = texture(uTexture, vUv) * vColor * uTint;
-    fragColor = vec4(ApplyFog(c.rgb, vDepth), c.a);
+    fragColor = vec4(mix(uFogColor, c.rgb, clamp(vFog, 0.0, 1.0)), c.a);
 }
 )";
 
@@ -329,11 +326,12 @@ GLRenderer::Impl::~Impl() {
 bool GLRenderer::Impl::Init(std::string* error) {
     const std::string meshFS = std::string("#version 330 core\n") + kMeshFS;
     const std::string mappedFS = std::string("#version 330 core\n#define BASE_MAP\n") + kMeshFS;
-    const std::string spriteFS = std::string(kSpriteFSHead) + kFogGLSL + kSpriteFSBody;
-    if (!meshPrograms[0].program.Build("mesh", kMeshVS, meshFS.c_str(), error) ||
-        !meshPrograms[1].program.Build("mapped mesh", kMeshVS, mappedFS.c_str(), error) ||
+    const std::string meshVS = std::string(kFogVS) + kMeshVS;
+    const std::string spriteVS = std::string(kFogVS) + kSpriteVS;
+    if (!meshPrograms[0].program.Build("mesh", meshVS.c_str(), meshFS.c_str(), error) ||
+        !meshPrograms[1].program.Build("mapped mesh", meshVS.c_str(), mappedFS.c_str(), error) ||
         !skyProgram.Build("sky", kSkyVS, kSkyFS, error) ||
-        !spriteProgram.Build("sprite", kSpriteVS, spriteFS.c_str(), error) ||
+        !spriteProgram.Build("sprite", spriteVS.c_str(), kSpriteFS, error) ||
         !uiProgram.Build("ui", kUiVS, kUiFS, error))
         return false;
 
