@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset ci >/dev/null
-cmake --build --preset ci -- -j"$(nproc)"
+# BILLOW_BUILD_JOBS caps the compile jobs on a machine shared with other builds.
+cmake --build --preset ci -- -j"${BILLOW_BUILD_JOBS:-$(nproc)}"
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 if command -v xvfb-run >/dev/null 2>&1; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset ci -j"$jobs" -LE slow
