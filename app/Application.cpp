@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/StartupScenes.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/sdl/MixerAudioBackend.h"
 #include "engine/core/Console.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/EngineLoop.h"
@@ -29,6 +31,26 @@
 
 namespace App {
 namespace {
+// Sound on the desktop's device, or on SDL's silent dummy driver headless or when there is no
+// device; without even that the audio service runs with no backend and the same records.
+void StartAudio(bool headless, bool mute) {
+    using namespace Engine;
+    std::string problem;
+    auto backend = MixerAudioBackend::Open(headless, &problem);
+    if (!problem.empty()) {
+        Console::LogWarning("No sound device (" + problem + "): the game runs on without sound");
+        EventLog::Write("audio_device", {{"status", "none"}, {"message", problem}});
+    }
+    if (backend)
+        EventLog::Write("audio_device", {{"status", "open"},
+                                         {"driver", backend->driver()},
+                                         {"frequency", backend->frequency()},
+                                         {"channels", backend->channels()}});
+    Audio::Init(std::move(backend));
+    if (mute) Audio::MuteForThisRun();
+    Audio::PreloadAll();
+}
+
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -85,6 +107,7 @@ int Run(const Options& o) {
     Engine::Application::SetEmulateMobile(o.emulateMobile);
     // The URL opener and the advertising identifier; the bridge's classes register themselves.
     Platform::DesktopPlatform::Install();
+    StartAudio(headless, o.mute);
 
     MainThreadQueue::BindMainThread();
     ManualClock manual;
@@ -165,6 +188,7 @@ int Run(const Options& o) {
         window.reset();
     }
     Platform::DesktopPlatform::Uninstall();
+    Audio::Shutdown();
     WebRequest::Shutdown();
     Settings::Close();
     EventLog::Close();

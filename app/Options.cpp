@@ -24,6 +24,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
         ->needs(framesOpt);
     cli.add_option("--script", o.script, "Play the timed taps and drags of this file (JSON)")
         ->check(CLI::ExistingFile);
+    cli.add_flag("--mute", o.mute, "No sound this run (the stored mute setting is kept)");
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

@@ -18,6 +18,7 @@ struct Options {
     std::string contentDir;  // default: content/ beside the executable's source tree
     std::string screenshot;  // write frame `frames` (the last one) to this PNG
     std::string script;      // timed taps and drags to play (JSON)
+    bool mute = false;       // no sound this run; the stored mute setting is left alone
 };
 
 // Parses argv. Returns the exit code to stop with (0 for --help), or nullopt to go on.

@@ -149,6 +149,7 @@ void EngineLoop::SendApplicationPause(bool paused) {
 }
 void EngineLoop::SendApplicationFocus(bool focused) {
     Lifecycle::ForEachActiveBehaviour([focused](Behaviour* b) { b->OnApplicationFocus(focused); });
+    ForSystems([focused](EngineSystem* sys) { sys->OnApplicationFocus(focused); });
 }
 void EngineLoop::SendApplicationQuit() {
     Lifecycle::ForEachActiveBehaviour([](Behaviour* b) { b->OnApplicationQuit(); });

@@ -40,7 +40,7 @@ public:
     static bool quitRequested();
     static void RequestQuit();
 
-    // Pause and focus events go to every active behaviour.
+    // Pause and focus events go to every active behaviour; focus also to the systems.
     static void SendApplicationPause(bool paused);
     static void SendApplicationFocus(bool focused);
     static void SendApplicationQuit();

@@ -21,6 +21,8 @@ public:
     virtual void OnEndFrame() {}
     // Every scene is being destroyed (engine reset); drop all state.
     virtual void OnReset() {}
+    // The window gained or lost the focus (after the behaviours heard it).
+    virtual void OnApplicationFocus(bool focused) {}
 };
 
 }  // namespace Engine

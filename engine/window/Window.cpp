@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/input/Input.h"
@@ -145,6 +146,7 @@ void Window::Poll(std::vector<InputEvent>& out) {
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_ESCAPE) EngineLoop::RequestQuit();
                 if (e.key.keysym.sym == SDLK_F11) SetFullScreen(!fullScreen_);
+                if (e.key.keysym.sym == SDLK_m) Audio::ToggleMute();
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {

@@ -5,7 +5,7 @@
 // drag is the player's touch, exactly as scripted input and the bot make them.
 //
 // Keys the window handles itself: Escape asks the application to quit, F11 toggles full
-// screen. Closing the window asks the application to quit.
+// screen, M mutes and unmutes the sound. Closing the window asks the application to quit.
 
 #include <memory>
 #include <string>

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/sdl/MixerAudioBackend.h"
+#include "engine/io/IoTestSupport.h"
+#include "engine/io/Paths.h"
+#include "engine/io/Settings.h"
+
+using Engine::Audio;
+using Engine::MixerAudioBackend;
+
+namespace {
+
+void Put(std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
+}
+
+// A 16-bit PCM WAV of a sine tone.
+std::string Wav(int rate, int channels, double seconds) {
+    int frames = int(rate * seconds);
+    uint32_t data = uint32_t(frames * channels * 2);
+    std::string s = "RIFF";
+    Put(s, 36 + data, 4);
+    s += "WAVEfmt ";
+    Put(s, 16, 4);
+    Put(s, 1, 2);
+    Put(s, channels, 2);
+    Put(s, rate, 4);
+    Put(s, rate * channels * 2, 4);
+    Put(s, channels * 2, 2);
+    Put(s, 16, 2);
+    s += "data";
+    Put(s, data, 4);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            Put(s, uint32_t(int16_t(8000 * std::sin(i * 0.05))) & 0xffff, 2);
+    return s;
+}
+
+class MixerAudioBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string problem;
+        backend = MixerAudioBackend::Open(true, &problem);
+        ASSERT_TRUE(backend) << problem;
+        EXPECT_EQ(backend->driver(), "dummy");
+    }
+    BillowTest::TempDir dir;
+    std::unique_ptr<MixerAudioBackend> backend;
+};
+
+TEST_F(MixerAudioBackendTest, EffectsLoadWithTheirLengthAndPlayOnTheirChannel) {
+    struct Case {
+        int rate, channels;
+        double seconds;
+    };
+    for (Case c : {Case{22050, 1, 0.5}, Case{44100, 2, 0.25}, Case{48000, 1, 1.0}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " ch");
+        std::string path = dir / "tone.wav";
+        BillowTest::WriteFile(path, Wav(c.rate, c.channels, c.seconds));
+        double seconds = 0;
+        std::string error;
+        int h = backend->LoadEffect(path, &seconds, &error);
+        ASSERT_GE(h, 0) << error;
+        EXPECT_NEAR(seconds, c.seconds, 0.002);
+        backend->PlayEffect(5, h, false);
+        EXPECT_TRUE(Mix_Playing(5));
+        backend->StopChannel(5, 0);
+        EXPECT_FALSE(Mix_Playing(5));
+        backend->FreeEffect(h);
+    }
+}
+
+TEST_F(MixerAudioBackendTest, DamagedFilesAreRefusedWithAReason) {
+    std::string good = Wav(22050, 1, 0.2);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"empty.wav", ""},
+        {"text.wav", "this is not a sound"},
+        {"header-only.wav", good.substr(0, 20)},
+        {"no-data.wav", good.substr(0, 36)},
+        {"bad-format.wav", good.substr(0, 20) + std::string("\x07\x00", 2) + good.substr(22)},
+        {"zero-channels.wav", good.substr(0, 22) + std::string("\x00\x00", 2) + good.substr(24)},
+        {"ogg-garbage.ogg", "OggS" + std::string(200, '\x5a')},
+        {"missing.wav", ""},
+    };
+    for (auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        std::string path = dir / name;
+        if (std::string(name) != "missing.wav") BillowTest::WriteFile(path, bytes);
+        double seconds = -1;
+        std::string error;
+        EXPECT_EQ(backend->LoadEffect(path, &seconds, &error), -1);
+        EXPECT_FALSE(error.empty());
+        error.clear();
+        EXPECT_EQ(backend->LoadMusic(path, &error), -1);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(MixerAudioBackendTest, PausedChannelsKeepTheirPlace) {
+    std::string path = dir / "loop.wav";
+    BillowTest::WriteFile(path, Wav(44100, 2, 0.5));
+    double seconds = 0;
+    std::string error;
+    int fx = backend->LoadEffect(path, &seconds, &error);
+    ASSERT_GE(fx, 0) << error;
+    backend->PlayEffect(0, fx, true);
+    backend->PlayEffect(1, fx, false);
+    backend->PauseEffects(true);
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    backend->PauseEffects(false);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    backend->SetVolumes(0.5f, 0.25f);
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+}
+
+TEST_F(MixerAudioBackendTest, ARemovedDeviceIsReportedOnce) {
+    std::string why;
+    EXPECT_FALSE(backend->TakeDeviceLost(&why));
+    SDL_Event e{};
+    e.type = SDL_AUDIODEVICEADDED;  // a new device is no loss
+    SDL_PushEvent(&e);
+    e.type = SDL_AUDIODEVICEREMOVED;
+    e.adevice.iscapture = 1;  // nor is a microphone's going
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(backend->TakeDeviceLost(&why));
+    e.adevice.iscapture = 0;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(backend->TakeDeviceLost(&why));
+    EXPECT_NE(why.find("dummy"), std::string::npos);
+    EXPECT_FALSE(backend->TakeDeviceLost(&why));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// The service on the real mixer: a damaged file among good ones costs only its own sound.
+TEST_F(MixerAudioBackendTest, ADamagedFileDoesNotSilenceTheOthers) {
+    Engine::Paths::SetDataPath(dir.path());
+    Engine::Paths::SetPersistentDataPath(dir.path());
+    BillowTest::WriteFile(dir / "sounds/gem.wav", Wav(22050, 1, 0.3));
+    BillowTest::WriteFile(dir / "sounds/broken.wav", "RIFF\x10\0\0\0WAVEjunk");
+    Audio::Init(std::move(backend));
+    EXPECT_EQ(Audio::PreloadAll(), 1);
+    EXPECT_EQ(Audio::PlayEffect("broken"), -1);
+    int ch = Audio::PlayEffect("gem");
+    EXPECT_EQ(ch, 0);
+    EXPECT_TRUE(Mix_Playing(ch));
+    Audio::Shutdown();
+    Engine::Settings::Close();
+    Engine::Paths::SetDataPath("");
+    Engine::Paths::SetPersistentDataPath("");
+}
+
+}  // namespace
