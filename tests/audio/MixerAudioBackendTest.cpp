@@ -114,6 +114,9 @@ TEST_F(MixerAudioBackendTest, PausedChannelsKeepTheirPlace) {
     ASSERT_GE(fx, 0) << error;
     backend->PlayEffect(0, fx, true);
     backend->PlayEffect(1, fx, false);
+    // The mixer marks a paused channel with SDL's tick count, so a pause in SDL's first
+    // millisecond would not count as one.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     backend->PauseEffects(true);
     EXPECT_EQ(Mix_Paused(-1), 2);
     EXPECT_EQ(Mix_Playing(-1), 2);
