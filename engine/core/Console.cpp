@@ -1,13 +1,11 @@
 #include "engine/core/Console.h"
 
-#include <mutex>
-#include <string>
-#include <unordered_set>
-
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_set>
 
 #include "engine/core/EventLog.h"
 #include "engine/core/Object.h"
@@ -17,11 +15,11 @@ namespace {
 std::atomic<int> gEchoLevel{static_cast<int>(LogLevel::Info)};
 std::atomic<bool> gEcho{true};
 std::mutex gWriteMutex;
+// The event takes its own lock to add, remove and copy the list, and calls outside it.
 Event<LogLevel, std::string_view>& Listeners() {
     static Event<LogLevel, std::string_view> e;
     return e;
 }
-std::mutex gListenerMutex;
 
 const char* LevelName(LogLevel l) {
     switch (l) {
@@ -62,10 +60,6 @@ void Console::Write(LogLevel level, std::string_view message, const Object* cont
         if (context) fields["context"] = context->GetName();
         EventLog::Write("log", fields);
     }
-    {
-        std::lock_guard lock(gListenerMutex);
-        if (Listeners().Empty()) return;
-    }
     Listeners().Invoke(level, message);
 }
 
@@ -77,7 +71,6 @@ void Console::SetEcho(bool on) {
 }
 
 Connection Console::AddListener(std::function<void(LogLevel, std::string_view)> listener) {
-    std::lock_guard lock(gListenerMutex);
     return Listeners().Add(std::move(listener));
 }
 

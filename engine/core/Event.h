@@ -1,11 +1,18 @@
 #pragma once
 // Multicast callbacks. Adding returns a Connection; ScopedConnection removes on destruction.
-// Invoking is safe while handlers add or remove handlers: each call sees the handlers that
-// were connected when it began.
+//
+// Any thread may add, remove and invoke: one lock guards the list and is held only to copy or
+// replace it, never while a handler runs, so a handler may add, remove or invoke freely.
+// Handlers added during a call wait for the next call. A handler removed is never called
+// again, also by a call already under way (an earlier handler that removes a later one in
+// the same call stops it from running); a call that another thread has already begun for
+// that very handler may still be finishing when the removal returns.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -51,40 +58,76 @@ public:
     Event() = default;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
-    ~Event() { state_->alive = false; }
 
     // Adds a handler; the returned connection removes exactly this handler.
     Connection Add(Handler h) {
-        uint64_t id = ++state_->nextId;
-        auto list = std::make_shared<List>(*state_->handlers);
-        list->push_back({id, std::make_shared<Handler>(std::move(h))});
-        state_->handlers = std::move(list);
+        auto entry = std::make_shared<Entry>(std::move(h));
+        uint64_t id;
+        {
+            std::lock_guard lock(state_->mutex);
+            id = ++state_->nextId;
+            entry->id = id;
+            auto list = std::make_shared<List>(*state_->handlers);
+            list->push_back(std::move(entry));
+            state_->handlers = std::move(list);
+        }
         std::weak_ptr<State> weak = state_;
         return Connection([weak, id] {
-            if (auto s = weak.lock(); s && s->alive) Remove(*s, id);
+            if (auto s = weak.lock()) s->Remove(id);
         });
     }
-    void Clear() { state_->handlers = std::make_shared<List>(); }
-    bool Empty() const { return state_->handlers->empty(); }
-    size_t Count() const { return state_->handlers->size(); }
+    void Clear() {
+        std::shared_ptr<const List> old;
+        {
+            std::lock_guard lock(state_->mutex);
+            old = std::exchange(state_->handlers, std::make_shared<const List>());
+        }
+        for (auto& e : *old) e->removed.store(true, std::memory_order_release);
+    }
+    bool Empty() const { return Snapshot()->empty(); }
+    size_t Count() const { return Snapshot()->size(); }
 
     void Invoke(Args... args) const {
-        auto snapshot = state_->handlers;  // handlers added during the call wait for the next
-        for (auto& [id, h] : *snapshot) (*h)(args...);
+        auto snapshot = Snapshot();  // handlers added during the call wait for the next
+        for (auto& e : *snapshot)
+            if (!e->removed.load(std::memory_order_acquire)) e->handler(args...);
     }
 
 private:
-    using List = std::vector<std::pair<uint64_t, std::shared_ptr<Handler>>>;
-    struct State {
-        std::shared_ptr<List> handlers = std::make_shared<List>();
-        uint64_t nextId = 0;
-        bool alive = true;
+    struct Entry {
+        explicit Entry(Handler h) : handler(std::move(h)) {}
+        uint64_t id = 0;
+        Handler handler;
+        std::atomic<bool> removed{false};
     };
-    static void Remove(State& s, uint64_t id) {
-        auto list = std::make_shared<List>();
-        for (auto& e : *s.handlers)
-            if (e.first != id) list->push_back(e);
-        s.handlers = std::move(list);
+    using List = std::vector<std::shared_ptr<Entry>>;
+    struct State {
+        std::mutex mutex;
+        std::shared_ptr<const List> handlers = std::make_shared<const List>();
+        uint64_t nextId = 0;
+
+        void Remove(uint64_t id) {
+            std::shared_ptr<Entry> gone;
+            std::shared_ptr<const List> old;  // released outside the lock
+            {
+                std::lock_guard lock(mutex);
+                auto list = std::make_shared<List>();
+                list->reserve(handlers->size());
+                for (auto& e : *handlers) {
+                    if (e->id == id)
+                        gone = e;
+                    else
+                        list->push_back(e);
+                }
+                if (!gone) return;
+                gone->removed.store(true, std::memory_order_release);
+                old = std::exchange(handlers, std::move(list));
+            }
+        }
+    };
+    std::shared_ptr<const List> Snapshot() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->handlers;
     }
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
