@@ -10,8 +10,8 @@
 #include "foundation/core/AsyncCoreService.h"
 #include "foundation/core/Core.h"
 #include "foundation/core/CoreInitializer.h"
-#include "foundation/core/Exceptions.h"
 #include "foundation/core/ServiceRegistry.h"
+#include "foundation/exceptions/Exceptions.h"
 #include "foundation/host/IActivityService.h"
 #include "foundation/host/IEngineLoopHostService.h"
 #include "foundation/host/IInputService.h"
@@ -117,12 +117,14 @@ protected:
     }
     // Starts Core with `services`; answers the callback's result, or nothing when the
     // callback was not called (yet).
+    // The answer is kept in the fixture: an asynchronous start-up reports after Start returned.
     std::optional<bool> Start(std::vector<ServiceInfo> services) {
         Core::ResetForTesting(std::move(services));
-        std::optional<bool> result;
-        Core::Initialize([&result](bool success) { result = success; });
-        return result;
+        started.reset();
+        Core::Initialize([this](bool success) { started = success; });
+        return started;
     }
+    std::optional<bool> started;
     FoundationTest::ConsoleLines log;
 };
 
@@ -336,6 +338,7 @@ TEST_F(Registry, AnAsynchronousServiceHoldsTheSequenceUntilItReports) {
     report(true);
     EXPECT_EQ(journal, std::vector<int>{0});
     EXPECT_TRUE(Core::IsInitialized());
+    EXPECT_EQ(started, true);
     EXPECT_FALSE(secondCalled);
     report(true);  // a second report is not heard
     EXPECT_EQ(journal, std::vector<int>{0});
