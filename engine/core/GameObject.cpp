@@ -79,6 +79,11 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
 }
 
 GameObject* GameObject::Find(std::string_view name) {
+    return Find(name, [](const GameObject&) { return true; });
+}
+
+GameObject* GameObject::Find(std::string_view name,
+                             const std::function<bool(const GameObject&)>& accept) {
     // Breadth-first over every loaded scene, active objects only.
     for (Scene* scene : SceneManager::AllScenes()) {
         std::vector<GameObject*> level;
@@ -87,7 +92,7 @@ GameObject* GameObject::Find(std::string_view name) {
             std::vector<GameObject*> next;
             for (GameObject* go : level) {
                 if (!go->activeInHierarchy() || go->IsDestroying()) continue;
-                if (go->GetName() == name) return go;
+                if (go->GetName() == name && accept(*go)) return go;
                 for (auto& child : go->children_) next.push_back(child.get());
             }
             level.swap(next);

@@ -2,6 +2,7 @@
 // A game object: a name, a layer, an activation flag, a transform, components and children.
 // It owns its components and its children; its scene owns it when it is a root.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,9 @@ public:
 
     // The first active object with this name in the loaded scenes, or nullptr.
     static GameObject* Find(std::string_view name);
+    // The same, skipping objects of that name for which `accept` says no.
+    static GameObject* Find(std::string_view name,
+                            const std::function<bool(const GameObject&)>& accept);
 
     // Hierarchy access used by Transform and the scene code.
     GameObject* parentObject() const { return parent_; }

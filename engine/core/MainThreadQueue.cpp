@@ -1,41 +1,82 @@
 #include "engine/core/MainThreadQueue.h"
 
+#include <atomic>
+#include <deque>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "engine/core/Console.h"
-#include "engine/core/GameObject.h"
 
 namespace Engine {
 namespace {
+using Work = std::function<void()>;
+
 std::mutex gMutex;
-std::vector<std::function<void()>> gPending;
-std::vector<std::function<void()>> gRunning;  // reused between drains
-std::thread::id gMainThread = std::this_thread::get_id();
+std::deque<Work> gPending;
+std::atomic<uint64_t> gDrains{0};
+std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
+
+std::deque<Work> TakePending() {
+    std::lock_guard lock(gMutex);
+    return std::exchange(gPending, {});
+}
+
+void LogFailure(const char* what) {
+    Console::LogError(std::string("Main-thread work failed: ") + what);
+}
+
+// Runs `batch` in order. With `rethrow`, the first failure ends the run: what is left of the
+// batch goes back to the front of the queue and the exception is passed on.
+size_t Run(std::deque<Work>& batch, bool rethrow) {
+    size_t ran = 0;
+    while (!batch.empty()) {
+        Work work = std::move(batch.front());
+        batch.pop_front();
+        ++ran;
+        try {
+            work();
+        } catch (...) {
+            if (rethrow) {
+                {
+                    std::lock_guard lock(gMutex);
+                    for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+                        gPending.push_front(std::move(*it));
+                }
+                batch.clear();
+                throw;
+            }
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                LogFailure(e.what());
+            } catch (...) {
+                LogFailure("an exception that is not a standard one");
+            }
+        }
+    }
+    return ran;
+}
 }  // namespace
 
 void MainThreadQueue::Post(std::function<void()> work) {
+    if (!work) return;
     std::lock_guard lock(gMutex);
     gPending.push_back(std::move(work));
 }
 
 size_t MainThreadQueue::Drain() {
-    {
-        std::lock_guard lock(gMutex);
-        if (gPending.empty()) return 0;
-        gRunning.swap(gPending);
-    }
-    size_t n = gRunning.size();
-    for (auto& work : gRunning) {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            Console::LogError(std::string("Main-thread work failed: ") + e.what());
-        }
-    }
-    gRunning.clear();
-    return n;
+    gDrains.fetch_add(1, std::memory_order_relaxed);
+    std::deque<Work> batch = TakePending();
+    return Run(batch, false);
+}
+
+size_t MainThreadQueue::DrainOrThrow() {
+    gDrains.fetch_add(1, std::memory_order_relaxed);
+    std::deque<Work> batch = TakePending();
+    return Run(batch, true);
 }
 
 size_t MainThreadQueue::Pending() {
@@ -43,43 +84,21 @@ size_t MainThreadQueue::Pending() {
     return gPending.size();
 }
 
-bool MainThreadQueue::IsMainThread() {
-    return std::this_thread::get_id() == gMainThread;
+uint64_t MainThreadQueue::DrainCount() {
+    return gDrains.load(std::memory_order_relaxed);
 }
+
+bool MainThreadQueue::IsMainThread() {
+    return std::this_thread::get_id() == gMainThread.load(std::memory_order_relaxed);
+}
+
 void MainThreadQueue::BindMainThread() {
-    gMainThread = std::this_thread::get_id();
+    gMainThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void MainThreadQueue::Reset() {
-    std::lock_guard lock(gMutex);
-    gPending.clear();
-}
-
-void Messages::Send(std::string_view objectName, std::string_view method, std::string argument) {
-    MainThreadQueue::Post([name = std::string(objectName), m = std::string(method),
-                           arg = std::move(argument)] { Deliver(name, m, arg); });
-}
-
-bool Messages::Deliver(std::string_view objectName, std::string_view method,
-                       const std::string& argument) {
-    GameObject* target = GameObject::Find(objectName);
-    if (!target) {
-        Console::LogWarning("Message " + std::string(method) + " to missing object '" +
-                            std::string(objectName) + "' dropped");
-        return false;
-    }
-    bool delivered = false;
-    for (auto* b : target->GetComponents<Behaviour>()) {
-        if (const auto* handler = b->FindMessage(method)) {
-            auto call = *handler;  // the handler may register more messages on b
-            call(argument);
-            delivered = true;
-        }
-    }
-    if (!delivered)
-        Console::LogWarning("No receiver for message " + std::string(method) + " on '" +
-                            std::string(objectName) + "'");
-    return delivered;
+    std::deque<Work> dropped = TakePending();
+    dropped.clear();  // outside the lock: a closure's destructor may post
 }
 
 }  // namespace Engine

@@ -2,19 +2,12 @@
 
 #include <pthread.h>
 
+#include "engine/core/MainThreadQueue.h"
 #include "foundation/logger/Log.h"
 #include "foundation/reflection/ClassRegistry.h"
 
 namespace Talvane::Utility {
 namespace {
-void FreeChain(auto* node) {
-    while (node) {
-        auto* next = node->next;
-        delete node;
-        node = next;
-    }
-}
-
 void NameThisThread(const std::string& name) {
     // The kernel keeps 15 characters of a thread's name.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
@@ -26,11 +19,15 @@ std::string Describe(const std::exception& e) {
 }  // namespace
 
 void ThreadUtility::SetMainThreadId() {
-    mainThreadId_.store(std::this_thread::get_id());
+    Engine::MainThreadQueue::BindMainThread();
 }
 
 bool ThreadUtility::IsMainThread() {
-    return mainThreadId_.load() == std::this_thread::get_id();
+    return Engine::MainThreadQueue::IsMainThread();
+}
+
+bool ThreadUtility::WasDispatched() {
+    return Engine::MainThreadQueue::DrainCount() > drainsAtReset_.load(std::memory_order_relaxed);
 }
 
 void ThreadUtility::ExecuteOnMainThread(Callback callback, std::source_location site) {
@@ -52,56 +49,26 @@ ThreadUtility::CallbackHandle ThreadUtility::AddAwaitingCallback(Callback callba
     CallbackHandle handle;
     if (!callback) return handle;
     handle.cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    Push(new Node{std::move(callback), handle.cancelled_, nullptr});
+    Engine::MainThreadQueue::Post([cancelled = handle.cancelled_, callback = std::move(callback)] {
+        if (!cancelled->load(std::memory_order_acquire)) callback();
+    });
     return handle;
 }
 
-void ThreadUtility::Push(Node* node) {
-    Node* head = awaitingCallbacks_.load(std::memory_order_relaxed);
-    do {
-        node->next = head;
-    } while (!awaitingCallbacks_.compare_exchange_weak(head, node, std::memory_order_release,
-                                                       std::memory_order_relaxed));
-}
-
-ThreadUtility::Node* ThreadUtility::TakeAll() {
-    Node* taken = awaitingCallbacks_.exchange(nullptr, std::memory_order_acq_rel);
-    // The list holds the newest first; turn it round to run in the order added.
-    Node* ordered = nullptr;
-    while (taken) {
-        Node* next = taken->next;
-        taken->next = ordered;
-        ordered = taken;
-        taken = next;
-    }
-    return ordered;
-}
-
 void ThreadUtility::InvokeAwaitingCallbacks() {
-    wasDispatched_.store(true, std::memory_order_release);
-    Node* node = TakeAll();
-    struct Guard {
-        Node*& node;
-        ~Guard() { FreeChain(node); }  // what a throwing callback left behind is dropped
-    } guard{node};
-    while (node) {
-        Node* current = node;
-        node = node->next;
-        std::unique_ptr<Node> owned(current);
-        if (!owned->cancelled->load(std::memory_order_acquire)) owned->callback();
-    }
+    Engine::MainThreadQueue::DrainOrThrow();
 }
 
 void ThreadUtility::ResetForTesting() {
-    FreeChain(awaitingCallbacks_.exchange(nullptr));
-    wasDispatched_.store(false);
+    Engine::MainThreadQueue::Reset();
+    drainsAtReset_.store(Engine::MainThreadQueue::DrainCount(), std::memory_order_relaxed);
 }
 
-std::thread ThreadUtility::RunMethodInThread(std::string methodName,
-                                             std::function<void()> targetMethod,
-                                             Callback callback) {
-    return std::thread([name = std::move(methodName), target = std::move(targetMethod),
-                        callback = std::move(callback)] {
+std::jthread ThreadUtility::RunMethodInThread(std::string methodName,
+                                              std::function<void()> targetMethod,
+                                              Callback callback) {
+    return std::jthread([name = std::move(methodName), target = std::move(targetMethod),
+                         callback = std::move(callback)] {
         NameThisThread(name);
         if (!target) {
             Log::Error("Target method passed to the thread is null");
@@ -123,11 +90,11 @@ std::thread ThreadUtility::RunMethodInThread(std::string methodName,
     });
 }
 
-std::thread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
-                                                  std::function<std::future<void>()> targetMethod,
-                                                  Callback callback) {
-    return std::thread([name = std::move(methodName), target = std::move(targetMethod),
-                        callback = std::move(callback)] {
+std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
+                                                   std::function<std::future<void>()> targetMethod,
+                                                   Callback callback) {
+    return std::jthread([name = std::move(methodName), target = std::move(targetMethod),
+                         callback = std::move(callback)] {
         NameThisThread(name);
         if (!target) {
             Log::Error("Target method passed to the thread is null");

@@ -2,10 +2,14 @@
 // Hands work from any thread to the main thread, and runs methods on named worker threads with
 // uniform logging of how they ended.
 //
-// Handed-over callbacks wait in a lock-free list (push by compare-and-swap, drain by one atomic
-// exchange) until the engine-loop host drains them once per frame, after its update event.
+// Handed-over callbacks wait in the engine's main-thread queue, the one queue of the process,
+// in the order they were added. The engine-loop host drains it once per frame, after its update
+// event, and the engine loop drains it again in its own phase; whichever comes first runs them.
+// "The main thread" is the engine's: SetMainThreadId and MainThreadQueue::BindMainThread mark
+// the same thread.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -47,18 +51,22 @@ public:
     static void ExecuteOnMainThread(Callback callback,
                                     std::source_location site = std::source_location::current());
     // Main thread: runs everything handed over before this call, in the order it was added. A
-    // callback that throws ends the drain (the rest are dropped) and the exception propagates.
+    // callback that throws ends the drain and the exception propagates; the callbacks after it
+    // are not lost but run at the next drain.
     static void InvokeAwaitingCallbacks();
     static CallbackHandle AddAwaitingCallback(Callback callback);
-    static bool WasDispatched() { return wasDispatched_.load(std::memory_order_acquire); }
+    // Whether the main-thread queue has been drained since start (or since ResetForTesting).
+    static bool WasDispatched();
 
     // Runs `targetMethod` on a new thread named `methodName`; `callback` runs on that thread
-    // when the method has ended, however it ended. The caller joins or detaches the thread.
-    [[nodiscard]] static std::thread RunMethodInThread(std::string methodName,
-                                                       std::function<void()> targetMethod,
-                                                       Callback callback = {});
+    // when the method has ended, however it ended. The handle joins the thread when it is let
+    // go, so a caller that keeps it neither ends the process nor leaves the thread running
+    // past it; call detach() on it for a thread that should outlive the handle.
+    [[nodiscard]] static std::jthread RunMethodInThread(std::string methodName,
+                                                        std::function<void()> targetMethod,
+                                                        Callback callback = {});
     // The same for a method that returns a task; the thread waits for it.
-    [[nodiscard]] static std::thread RunMethodInThreadAsync(
+    [[nodiscard]] static std::jthread RunMethodInThreadAsync(
         std::string methodName, std::function<std::future<void>()> targetMethod,
         Callback callback = {});
 
@@ -66,17 +74,7 @@ public:
     static void ResetForTesting();
 
 private:
-    struct Node {
-        Callback callback;
-        std::shared_ptr<std::atomic<bool>> cancelled;
-        Node* next = nullptr;
-    };
-    static void Push(Node* node);
-    static Node* TakeAll();
-
-    static inline std::atomic<Node*> awaitingCallbacks_{nullptr};
-    static inline std::atomic<bool> wasDispatched_{false};
-    static inline std::atomic<std::thread::id> mainThreadId_{};
+    static inline std::atomic<uint64_t> drainsAtReset_{0};
 };
 
 }  // namespace Talvane::Utility

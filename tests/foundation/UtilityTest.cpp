@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/Console.h"
-#include "foundation/core/Exceptions.h"
 #include "foundation/diagnostics/Performance.h"
+#include "foundation/exceptions/Exceptions.h"
 #include "foundation/utility/CryptographyUtility.h"
 #include "foundation/utility/TextUtility.h"
 #include "foundation/utility/ThreadUtility.h"
@@ -89,7 +90,7 @@ TEST_F(ThreadUtilityTest, MainThreadRunsAtOnceAndWarnsBeforeTheFirstDrain) {
     EXPECT_EQ(console.Containing("InvokeAwaitingCallbacks").size(), 1u);
 }
 
-TEST_F(ThreadUtilityTest, ThrowingCallbackEndsTheDrainAndRemovedOnesDoNotRun) {
+TEST_F(ThreadUtilityTest, ThrowingCallbackEndsTheDrainAndTheRestRunNextTime) {
     std::vector<int> ran;
     std::thread([&] {
         ThreadUtility::AddAwaitingCallback([&] { ran.push_back(1); });
@@ -100,8 +101,22 @@ TEST_F(ThreadUtilityTest, ThrowingCallbackEndsTheDrainAndRemovedOnesDoNotRun) {
     }).join();
     EXPECT_THROW(ThreadUtility::InvokeAwaitingCallbacks(), std::runtime_error);
     EXPECT_EQ(ran, (std::vector<int>{1}));
-    ThreadUtility::InvokeAwaitingCallbacks();  // what came after the throw was dropped
-    EXPECT_EQ(ran, (std::vector<int>{1}));
+    // What came after the throw is kept, ahead of what was handed over since.
+    std::thread([&] { ThreadUtility::ExecuteOnMainThread([&] { ran.push_back(4); }); }).join();
+    ThreadUtility::InvokeAwaitingCallbacks();
+    EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
+}
+
+TEST_F(ThreadUtilityTest, AWorkerHandleLetGoJoinsInsteadOfEndingTheProcess) {
+    std::atomic<bool> finished{false};
+    std::promise<void> release;
+    {
+        auto worker = ThreadUtility::RunMethodInThread(
+            "LetGo", [gate = release.get_future().share()] { gate.wait(); },
+            [&] { finished = true; });
+        release.set_value();
+    }  // dropped unjoined: a plain thread would end the process here
+    EXPECT_TRUE(finished.load());
 }
 
 TEST_F(ThreadUtilityTest, WorkerExceptionIsLoggedThenResultThenCallback) {
