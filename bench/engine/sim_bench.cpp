@@ -309,6 +309,8 @@ struct Scene {
         EngineLoop::SetClock(&clock);
         EngineLoop::SetFixedFrameTime(1.0 / 60.0);
         SceneManager::CreateScene("Bench");
+        // One frame sets the frame time the systems read (1/60 s from here on).
+        EngineLoop::RunFrame();
     }
     ~Scene() {
         EngineLoop::Reset();
@@ -337,7 +339,7 @@ void BM_AnimatorUpdate(benchmark::State& state) {
                 a->SetBool("Twirling", (frame / 30) % 2 == 1);
                 a->SetFloat("ArmsUp", float(frame % 7) / 7.0f);
             }
-        system.OnUpdate(1.0f / 60.0f);
+        system.OnUpdate();
     }
     state.counters["animators"] = double(animators.size());
     state.counters["per_animator_ns"] =
@@ -372,7 +374,7 @@ void BM_ParticleUpdate(benchmark::State& state) {
     AnimationSystem& system = AnimationSystem::Get();
     size_t live = 0;
     for (auto _ : state) {
-        system.OnUpdate(1.0f / 60.0f);
+        system.OnUpdate();
         live = 0;
         for (ParticleSystem* ps : systems) {
             if (render) benchmark::DoNotOptimize(ps->RenderParticles());

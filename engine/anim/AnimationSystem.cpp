@@ -33,7 +33,8 @@ void AnimationSystem::Compact(std::vector<T*>& v, size_t& blanks) {
     blanks = 0;
 }
 
-void AnimationSystem::OnUpdate(float dt) {
+void AnimationSystem::OnUpdate() {
+    const float dt = Time::deltaTime();
     const float unscaled = Time::unscaledDeltaTime();
     // Sizes taken up front: whoever joins during the advance waits for the next frame.
     for (size_t i = 0, n = animators_.size(); i < n; ++i) {

@@ -23,7 +23,7 @@ public:
     static AnimationSystem& Get();
 
     int order() const override { return 0; }
-    void OnUpdate(float dt) override;
+    void OnUpdate() override;
     void OnReset() override;
 
     void Add(Animator* a);

@@ -12,12 +12,18 @@ public:
     virtual double Now() const = 0;
     // Waits until `seconds` on this clock (the real clock sleeps; a manual clock jumps).
     virtual void SleepUntil(double seconds) = 0;
+    // A clock whose time passes by itself is paced by the loop sleeping until the next frame
+    // is due; one that moves only when told is advanced by the loop's fixed frame time.
+    virtual bool MovesByItself() const = 0;
+    // Moves a clock that moves only when told; one that moves by itself ignores it.
+    virtual void Advance(double seconds) {}
 };
 
 class RealClock final : public IClock {
 public:
     double Now() const override;
     void SleepUntil(double seconds) override;
+    bool MovesByItself() const override { return true; }
 
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -30,7 +36,8 @@ public:
     void SleepUntil(double seconds) override {
         if (seconds > now_) now_ = seconds;
     }
-    void Advance(double seconds) { now_ += seconds; }
+    bool MovesByItself() const override { return false; }
+    void Advance(double seconds) override { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
 
 private:

@@ -64,16 +64,16 @@ void EngineLoop::RemoveSystem(EngineSystem* system) {
 void EngineLoop::RunFrame() {
     LoopState& s = L();
     IClock& clock = ClockRef();
-    auto* manual = dynamic_cast<ManualClock*>(&clock);
+    const bool paced = clock.MovesByItself();
 
     if (s.lastNow < 0.0) {
         s.lastNow = clock.Now();
         s.startNow = s.lastNow;
     }
     // Hold the target frame rate on a real clock; a manual clock moves by a fixed step.
-    if (manual && s.fixedFrameTime > 0.0) {
-        manual->Advance(s.fixedFrameTime);
-    } else if (!manual && Time::targetFrameRate() > 0 && s.nextFrameAt > 0.0) {
+    if (!paced && s.fixedFrameTime > 0.0) {
+        clock.Advance(s.fixedFrameTime);
+    } else if (paced && Time::targetFrameRate() > 0 && s.nextFrameAt > 0.0) {
         clock.SleepUntil(s.nextFrameAt);
     }
     double now = clock.Now();
@@ -103,7 +103,7 @@ void EngineLoop::RunFrame() {
         float saved = Time::deltaTime_;
         Time::deltaTime_ = float(step);
         Lifecycle::RunFixedUpdates();
-        ForSystems([&](EngineSystem* sys) { sys->OnFixedStep(float(step)); });
+        ForSystems([](EngineSystem* sys) { sys->OnFixedStep(); });
         Time::deltaTime_ = saved;
         Time::inFixedStep_ = false;
     }
@@ -115,7 +115,7 @@ void EngineLoop::RunFrame() {
 
     // 4. routines, then per-frame systems
     Routines::RunFramePhase();
-    ForSystems([](EngineSystem* sys) { sys->OnUpdate(Time::deltaTime_); });
+    ForSystems([](EngineSystem* sys) { sys->OnUpdate(); });
 
     // 5. work from other threads and messages to named objects
     MainThreadQueue::Drain();

@@ -1,6 +1,9 @@
 #pragma once
 // A subsystem that takes part in the frame (physics, input, animation, particles, rendering).
 // Systems are registered with the loop and called in each phase in the order of `order`.
+// Frame timing reaches systems the way it reaches game code, through Time (during a fixed
+// step Time::deltaTime() is the step), so there is one source of it and no argument to
+// disagree with.
 
 namespace Engine {
 
@@ -12,9 +15,9 @@ public:
     // Start of the frame: poll input devices and windows.
     virtual void OnInput() {}
     // Once per fixed step, after the behaviours' FixedUpdate (physics steps here).
-    virtual void OnFixedStep(float dt) {}
+    virtual void OnFixedStep() {}
     // After the behaviours' Update and the routine phase (animators, particles).
-    virtual void OnUpdate(float dt) {}
+    virtual void OnUpdate() {}
     // After LateUpdate.
     virtual void OnRender() {}
     // After deferred destruction; the frame is over.

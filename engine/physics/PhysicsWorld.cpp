@@ -708,7 +708,8 @@ void PhysicsWorld::PostStep(float dt) {
     }
 }
 
-void PhysicsWorld::OnFixedStep(float dt) {
+void PhysicsWorld::OnFixedStep() {
+    const float dt = Time::deltaTime();  // the fixed step's length
     if (dt <= 0.0f) return;
     PreStep(dt);
     world_->stepSimulation(dt, 0, dt);
@@ -717,7 +718,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
     Deliver();
 }
 
-void PhysicsWorld::OnUpdate(float) {
+void PhysicsWorld::OnUpdate() {
     const float step = Time::fixedDeltaTime();
     if (step <= 0.0f) return;
     const float alpha = Mathf::Clamp01(float((Time::time() - Time::fixedTime()) / double(step)));

@@ -105,8 +105,8 @@ public:
     static PhysicsWorld* IfInstalled();
 
     int order() const override { return -100; }
-    void OnFixedStep(float dt) override;
-    void OnUpdate(float dt) override;
+    void OnFixedStep() override;
+    void OnUpdate() override;
     void OnReset() override;
 
     void AddCollider(Collider* c);

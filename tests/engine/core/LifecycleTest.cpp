@@ -48,8 +48,8 @@ private:
 class TraceSystem : public EngineSystem {
 public:
     void OnInput() override { gTrace.push_back("input"); }
-    void OnFixedStep(float) override { gTrace.push_back("physics"); }
-    void OnUpdate(float) override { gTrace.push_back("systems.update"); }
+    void OnFixedStep() override { gTrace.push_back("physics"); }
+    void OnUpdate() override { gTrace.push_back("systems.update"); }
     void OnRender() override { gTrace.push_back("render"); }
     void OnEndFrame() override { gTrace.push_back("endFrame"); }
 };
