@@ -71,7 +71,7 @@ void AssetDatabase::SetRoot(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     S().root = std::move(folder);
 }
-const std::string& AssetDatabase::Root() {
+std::string AssetDatabase::Root() {
     return S().root.empty() ? Paths::dataPath() : S().root;
 }
 

@@ -37,7 +37,7 @@ public:
     // The content folder every path is relative to; Paths::dataPath() unless set here
     // (tests and tools point it elsewhere; an empty folder returns to the default).
     static void SetRoot(std::string folder);
-    static const std::string& Root();
+    static std::string Root();
 
     // What Load does when the file is not there: a ContentError (content that names a file
     // must have it), or call the loader anyway, for kinds that draw a visible stand-in instead

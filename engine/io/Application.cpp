@@ -209,16 +209,16 @@ Application::AdvertisingIdProvider Application::SetAdvertisingIdProvider(
     return std::exchange(S().adIdProvider, std::move(provider));
 }
 
-const std::string& Application::dataPath() {
+std::string Application::dataPath() {
     return Paths::dataPath();
 }
 std::string Application::streamingAssetsPath() {
     return Paths::streamingAssetsPath();
 }
-const std::string& Application::persistentDataPath() {
+std::string Application::persistentDataPath() {
     return Paths::persistentDataPath();
 }
-const std::string& Application::temporaryCachePath() {
+std::string Application::temporaryCachePath() {
     return Paths::temporaryCachePath();
 }
 

@@ -82,10 +82,10 @@ public:
     static AdvertisingIdProvider SetAdvertisingIdProvider(AdvertisingIdProvider provider);
 
     // The folders (see Paths).
-    static const std::string& dataPath();
+    static std::string dataPath();
     static std::string streamingAssetsPath();
-    static const std::string& persistentDataPath();
-    static const std::string& temporaryCachePath();
+    static std::string persistentDataPath();
+    static std::string temporaryCachePath();
 };
 
 }  // namespace Engine

@@ -65,7 +65,7 @@ std::string Clean(std::string path) {
 }
 }  // namespace
 
-const std::string& Paths::dataPath() {
+std::string Paths::dataPath() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     if (s.dataPath.empty()) s.dataPath = Clean(BILLOW_CONTENT_DIR);
@@ -82,7 +82,7 @@ std::string Paths::streamingAssetsPath() {
     return dataPath() + "/StreamingAssets";
 }
 
-const std::string& Paths::persistentDataPath() {
+std::string Paths::persistentDataPath() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     if (s.persistentDataPath.empty()) {
@@ -105,7 +105,7 @@ void Paths::SetPersistentDataPath(std::string path) {
     }
 }
 
-const std::string& Paths::temporaryCachePath() {
+std::string Paths::temporaryCachePath() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     if (s.temporaryCachePath.empty()) {
