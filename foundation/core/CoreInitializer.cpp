@@ -6,7 +6,7 @@
 #include "foundation/config/DiagnosticsConfig.h"
 #include "foundation/config/ServicesFacadeConfig.h"
 #include "foundation/core/AsyncCoreService.h"
-#include "foundation/core/Exceptions.h"
+#include "foundation/exceptions/Exceptions.h"
 #include "foundation/logger/Log.h"
 
 namespace Talvane::Initialization {
@@ -45,8 +45,9 @@ bool CoreInitializer::Meets(const Entry& entry, const std::string& dependency) c
 
 void CoreInitializer::CreateServices() {
     Config::Config& config = config_();
-    Exceptions::Initialize(
-        *config.GetDeserializedPropertyTree<DiagnosticsConfig>(DiagnosticsConfig::ConfigKey));
+    Exceptions::SetThrowExceptions(
+        config.GetDeserializedPropertyTree<DiagnosticsConfig>(DiagnosticsConfig::ConfigKey)
+            ->throwExceptions);
     auto facade =
         config.GetDeserializedPropertyTree<ServicesFacadeConfig>(ServicesFacadeConfig::ConfigKey);
     ignoredFailures_ = facade->ignoredInitializationFailureTypes;

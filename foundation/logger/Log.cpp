@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/core/Console.h"
-#include "foundation/core/Exceptions.h"
+#include "foundation/exceptions/Exceptions.h"
 
 namespace Talvane {
 namespace {

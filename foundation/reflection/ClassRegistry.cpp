@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "foundation/core/Exceptions.h"
+#include "foundation/exceptions/Exceptions.h"
 
 namespace Talvane::Reflection {
 namespace {

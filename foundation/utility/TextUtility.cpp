@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "foundation/core/Exceptions.h"
+#include "foundation/exceptions/Exceptions.h"
 
 namespace Talvane::Utility {
 namespace {

@@ -1,13 +1,10 @@
-#include "foundation/core/Exceptions.h"
+#include "foundation/exceptions/Exceptions.h"
+
+#include <string>
 
 #include "engine/core/Console.h"
-#include "foundation/config/DiagnosticsConfig.h"
 
 namespace Talvane {
-
-void Exceptions::Initialize(const DiagnosticsConfig& diagnosticsConfig) {
-    throwExceptions_.store(diagnosticsConfig.throwExceptions);
-}
 
 Engine::Event<const std::exception&>& Exceptions::WouldThrow() {
     static Engine::Event<const std::exception&> event;
