@@ -65,7 +65,7 @@ public:
 
     int order() const override { return 50; }
 
-    void OnUpdate(float) override {
+    void OnUpdate() override {
         if (pauses == 0) clock += Time::unscaledDeltaTime();
         if (!backend) return;
         std::string why;
