@@ -39,7 +39,7 @@ class AdSimulatorSystem final : public Engine::EngineSystem {
 public:
     // After animators and particles: the adverts' clocks are not tied to them.
     int order() const override { return 100; }
-    void OnUpdate(float) override { AdSimulators::Tick(); }
+    void OnUpdate() override { AdSimulators::Tick(); }
     void OnReset() override { AdSimulators::Reset(); }
 };
 
