@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,14 @@
 #include "engine/io/IoTestSupport.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
+#include "support/Process.h"
 
 using Engine::Audio;
 using Engine::MixerAudioBackend;
 
 namespace {
+
+const std::string kShipped = BILLOW_SOURCE_DIR "/content/sounds";
 
 void Put(std::string& s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
@@ -125,6 +130,20 @@ TEST_F(MixerAudioBackendTest, PausedChannelsKeepTheirPlace) {
     backend->SetVolumes(0.5f, 0.25f);
     EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+
+    int music = backend->LoadMusic(kShipped + "/music_menu.ogg", &error);
+    ASSERT_GE(music, 0) << error;
+    backend->PlayMusic(music, 0);
+    backend->PauseMusic(true);
+    EXPECT_TRUE(Mix_PausedMusic());
+    EXPECT_TRUE(backend->MusicPlaying());
+    backend->PauseMusic(false);
+    EXPECT_FALSE(Mix_PausedMusic());
+    // Freeing music that is fading out on a paused device must not wait for the fade.
+    backend->PauseMusic(true);
+    backend->FadeOutMusic(5000);
+    backend->FreeMusic(music);
+    EXPECT_FALSE(backend->MusicPlaying());
 }
 
 TEST_F(MixerAudioBackendTest, ARemovedDeviceIsReportedOnce) {
@@ -151,16 +170,53 @@ TEST_F(MixerAudioBackendTest, ADamagedFileDoesNotSilenceTheOthers) {
     Engine::Paths::SetPersistentDataPath(dir.path());
     BillowTest::WriteFile(dir / "sounds/gem.wav", Wav(22050, 1, 0.3));
     BillowTest::WriteFile(dir / "sounds/broken.wav", "RIFF\x10\0\0\0WAVEjunk");
+    BillowTest::WriteFile(dir / "sounds/music_menu.ogg",
+                          BillowTest::ReadFile(kShipped + "/music_menu.ogg"));
     Audio::Init(std::move(backend));
     EXPECT_EQ(Audio::PreloadAll(), 1);
     EXPECT_EQ(Audio::PlayEffect("broken"), -1);
     int ch = Audio::PlayEffect("gem");
     EXPECT_EQ(ch, 0);
     EXPECT_TRUE(Mix_Playing(ch));
+    Audio::PlayMusic("music_menu");
+    EXPECT_TRUE(Mix_PlayingMusic());
     Audio::Shutdown();
     Engine::Settings::Close();
     Engine::Paths::SetDataPath("");
     Engine::Paths::SetPersistentDataPath("");
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped sounds are exactly what the synthesiser makes from its recipes (so a recipe is
+// never changed without its file, and the tool gives the same bytes every time), and each
+// decodes through the mixer.
+TEST_F(MixerAudioBackendTest, ShippedSoundsAreTheSynthesisersAndAllDecode) {
+    auto made = BillowTest::RunProcess(BILLOW_SFX_EXE, {dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(kShipped))
+        names.push_back(e.path().filename().string());
+    std::vector<std::string> madeNames;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        madeNames.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::sort(madeNames.begin(), madeNames.end());
+    EXPECT_EQ(names, madeNames);
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(BillowTest::ReadFile(kShipped + "/" + n) == BillowTest::ReadFile(dir / n));
+        std::string error;
+        double seconds = 0;
+        if (n.ends_with(".wav")) {
+            EXPECT_GE(backend->LoadEffect(kShipped + "/" + n, &seconds, &error), 0) << error;
+            EXPECT_GT(seconds, 0.03);
+        } else if (n.ends_with(".ogg")) {
+            EXPECT_GE(backend->LoadMusic(kShipped + "/" + n, &error), 0) << error;
+        }
+    }
 }
 
 }  // namespace
