@@ -1,0 +1,119 @@
+#include "privacy/ConsentConfigNode.h"
+
+#include "foundation/logger/Log.h"
+
+namespace Talvane::Privacy {
+namespace {
+constexpr const char* kDefaultUsed = "its default is used";
+constexpr const char* kEntryLeftOut = "that view configuration is left out";
+
+void ReportBadField(const std::string& path, const char* expected, const char* consequence) {
+    Log::ErrorFormat("'{0}' is not {1} in the '{2}' config node; {3}.",
+                     std::vector<Log::Value>{path, std::string(expected),
+                                             std::string(ConsentConfigNode::ConfigKey),
+                                             std::string(consequence)});
+}
+
+// A field the object lacks keeps `out`; one of the wrong type is reported and keeps it too.
+template <class T>
+bool Take(const nlohmann::json& object, const char* field, T& out, const std::string& path,
+          const char* consequence = kDefaultUsed) {
+    auto it = object.find(field);
+    if (it == object.end()) return true;
+    bool fits;
+    if constexpr (std::is_same_v<T, bool>) {
+        fits = it->is_boolean();
+    } else {
+        fits = it->is_string();
+    }
+    if (!fits) {
+        ReportBadField(path + field, std::is_same_v<T, bool> ? "true or false" : "a text",
+                       consequence);
+        return false;
+    }
+    out = it->get<T>();
+    return true;
+}
+
+// A kind from a number: any combination of kinds; other bits are dropped with an error.
+bool TakeConsentType(const nlohmann::json& object, ConsentType& out, const std::string& path) {
+    auto it = object.find("consentType");
+    if (it == object.end()) return true;
+    if (!it->is_number_integer()) {
+        ReportBadField(path + "consentType", "a whole number", kEntryLeftOut);
+        return false;
+    }
+    auto value = it->get<int64_t>();
+    constexpr auto all = static_cast<int64_t>(ConsentType::All);
+    if (value < 0 || (value & ~all) != 0) {
+        Log::ErrorFormat(
+            "'{0}consentType' is {1}, which has bits that are no consent kind, in the '{2}' config "
+            "node; only the kinds in it are used.",
+            path, value, ConsentConfigNode::ConfigKey);
+    }
+    out = static_cast<ConsentType>(value & all);
+    return true;
+}
+}  // namespace
+
+void ConsentConfigNode::ReadJson(const nlohmann::json& json) {
+    ConsentConfigNode read;
+    if (!json.is_object()) {
+        if (!json.is_null()) ReportBadField(ConfigKey, "an object", "every default is used");
+    } else {
+        Take(json, "useThisConfig", read.useThisConfig, "");
+        Take(json, "consentManagementViewTypeName", read.consentManagementViewTypeName, "");
+        Take(json, "consentStatusDataTypeName", read.consentStatusDataTypeName, "");
+        Take(json, "maskAdvertisingIdentifierValueWhenNotRequired",
+             read.maskAdvertisingIdentifierValueWhenNotRequired, "");
+        if (auto list = json.find("consentTypeViewConfigurations"); list != json.end()) {
+            if (list->is_array()) {
+                read.consentTypeViewConfigurations.emplace();
+                for (size_t i = 0; i < list->size(); ++i) {
+                    const nlohmann::json& entry = (*list)[i];
+                    std::string path = "consentTypeViewConfigurations[" + std::to_string(i) + "].";
+                    if (!entry.is_object()) {
+                        Log::ErrorFormat(
+                            "'{0}' is not an object in the '{1}' config node; it is left out.",
+                            path.substr(0, path.size() - 1), ConfigKey);
+                        continue;
+                    }
+                    ConsentTypeViewConfiguration c;
+                    bool ok = TakeConsentType(entry, c.consentType, path) &&
+                              Take(entry, "consentViewTypeName", c.consentViewTypeName, path,
+                                   kEntryLeftOut) &&
+                              Take(entry, "askForConsentAutomatically",
+                                   c.askForConsentAutomatically, path, kEntryLeftOut);
+                    if (ok) read.consentTypeViewConfigurations->push_back(std::move(c));
+                }
+            } else if (!list->is_null()) {
+                ReportBadField("consentTypeViewConfigurations", "a list", kDefaultUsed);
+            }
+        }
+    }
+    useThisConfig = read.useThisConfig;
+    consentTypeViewConfigurations = std::move(read.consentTypeViewConfigurations);
+    consentManagementViewTypeName = std::move(read.consentManagementViewTypeName);
+    consentStatusDataTypeName = std::move(read.consentStatusDataTypeName);
+    maskAdvertisingIdentifierValueWhenNotRequired =
+        read.maskAdvertisingIdentifierValueWhenNotRequired;
+}
+
+void ConsentConfigNode::WriteJson(nlohmann::json& json) const {
+    json = nlohmann::json::object();
+    json["useThisConfig"] = useThisConfig;
+    if (consentTypeViewConfigurations) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& c : *consentTypeViewConfigurations)
+            list.push_back({{"consentType", static_cast<int32_t>(c.consentType)},
+                            {"consentViewTypeName", c.consentViewTypeName},
+                            {"askForConsentAutomatically", c.askForConsentAutomatically}});
+        json["consentTypeViewConfigurations"] = std::move(list);
+    }
+    json["consentManagementViewTypeName"] = consentManagementViewTypeName;
+    json["consentStatusDataTypeName"] = consentStatusDataTypeName;
+    json["maskAdvertisingIdentifierValueWhenNotRequired"] =
+        maskAdvertisingIdentifierValueWhenNotRequired;
+}
+
+}  // namespace Talvane::Privacy
