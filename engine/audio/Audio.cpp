@@ -241,6 +241,7 @@ void Audio::Init(std::unique_ptr<IAudioBackend> backend) {
     a.volume = v;
     a.muted = Settings::GetInt(kMutedKey, 0) == 1;
     a.ApplyVolumes();
+    EventLog::Write("audio_settings", {{"volume", a.volume}, {"muted", a.muted}});
 }
 
 void Audio::Shutdown() {
