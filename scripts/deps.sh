@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libepoxy-dev libbullet-dev libsqlite3-dev libcurl4-openssl-dev
-  nlohmann-json3-dev libplist-dev libssl-dev libstb-dev libfmt-dev libspdlog-dev
+  nlohmann-json3-dev libplist-dev libssl-dev libfmt-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libcpp-httplib-dev libicu-dev
+  libfreetype-dev libpng-dev libjpeg62-turbo-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl1
 )
 

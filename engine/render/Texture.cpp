@@ -1,13 +1,15 @@
 #include "engine/render/Texture.h"
 
-#include <stb_image.h>
-#include <stb_image_write.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #include "engine/core/Console.h"
+#include "engine/render/ImageCodec.h"
 
 namespace Engine {
 namespace {
@@ -15,6 +17,57 @@ namespace {
 uint8_t ToByte(float v) {
     if (!(v > 0.0f)) return 0;
     return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
+}
+
+std::string SystemReason(int err) {
+    return std::strerror(err);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = SystemReason(errno);
+        return false;
+    }
+    bytes.clear();
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (error) *error = SystemReason(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Every write and the close are checked: a full disk shows at either. A file that was begun
+// and could not be finished is removed rather than left torn.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = SystemReason(errno);
+        return false;
+    }
+    int err = 0;
+    for (size_t done = 0; done < bytes.size() && !err;) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) done += size_t(n);
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (!err) return true;
+    if (regular) ::unlink(path.c_str());
+    if (error) *error = SystemReason(err);
+    return false;
 }
 
 }  // namespace
@@ -47,36 +100,26 @@ void Texture::SetPixel(int x, int y, Color c) {
 }
 
 std::shared_ptr<Texture> Texture::Decode(const uint8_t* data, size_t size, std::string* error) {
-    int w = 0, h = 0, n = 0;
-    if (!data || size == 0 || size > size_t(INT32_MAX)) {
-        if (error) *error = "empty image data";
-        return nullptr;
-    }
-    stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
-    if (!px) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
-        return nullptr;
-    }
+    ImageCodec::Image image;
+    if (!ImageCodec::Decode(data, size, image, error)) return nullptr;
     auto t = std::make_shared<Texture>();
-    t->width_ = w;
-    t->height_ = h;
-    t->pixels_.assign(px, px + size_t(w) * h * 4);
-    stbi_image_free(px);
+    t->width_ = image.width;
+    t->height_ = image.height;
+    t->pixels_ = std::move(image.rgba);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::DecodeFile(const std::string& path, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, error)) return nullptr;
+    auto t = Decode(bytes.data(), bytes.size(), error);
+    if (t) t->SetPath(path);
     return t;
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
     std::string why;
-    if (in) {
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        if (auto t = Decode(bytes.data(), bytes.size(), &why)) {
-            t->SetPath(path);
-            return t;
-        }
-    } else {
-        why = "file not found";
-    }
+    if (auto t = DecodeFile(path, &why)) return t;
     if (Console::FirstTime("texture:" + path))
         Console::LogError("Texture could not be loaded: " + path + " (" + why + ")");
     auto p = std::make_shared<Texture>(*Placeholder());
@@ -105,15 +148,16 @@ bool Texture::FindWhiteTexel() {
 }
 
 bool Texture::WritePng(const std::string& path) const {
-    if (width_ <= 0 || height_ <= 0) {
-        Console::LogError("Cannot write an empty image to " + path);
-        return false;
-    }
-    if (!stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4)) {
-        Console::LogError("Could not write the image " + path);
-        return false;
-    }
-    return true;
+    std::string why;
+    if (WritePng(path, &why)) return true;
+    Console::LogError("Could not write the image " + path + ": " + why);
+    return false;
+}
+
+bool Texture::WritePng(const std::string& path, std::string* error) const {
+    std::vector<uint8_t> png;
+    return ImageCodec::EncodePng(width_, height_, pixels_.data(), png, error) &&
+           WriteWholeFile(path, png, error);
 }
 
 std::shared_ptr<Texture> Texture::Solid(Color c) {

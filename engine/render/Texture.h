@@ -1,5 +1,5 @@
 #pragma once
-// An RGBA8 image in memory, decoded from PNG or JPG through stb_image or made from a colour.
+// An RGBA8 image in memory, decoded from PNG or JPEG (ImageCodec) or made from a colour.
 // Renderers upload it on first use and again whenever `version()` changes.
 
 #include <atomic>
@@ -52,8 +52,12 @@ public:
     FilterMode filterMode = FilterMode::Bilinear;
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
 
-    // Decodes PNG or JPG bytes; nullptr (and `error` set) when they are not an image.
+    // The one way images from outside (content, downloads, caches) become textures: PNG or
+    // JPEG bytes, decoded by libpng or libjpeg-turbo. nullptr (and `error` set) when they are
+    // not a whole image of an allowed size (ImageCodec::kMaxSide). Any thread.
     static std::shared_ptr<Texture> Decode(const uint8_t* data, size_t size, std::string* error);
+    // The same for a file; `error` also gives the system's reason a file cannot be read.
+    static std::shared_ptr<Texture> DecodeFile(const std::string& path, std::string* error);
     // Loads a file. A missing or broken file is logged once per path and yields the
     // placeholder, so that the object still draws (in a colour no artist would pick).
     static std::shared_ptr<Texture> Load(const std::string& path);
@@ -62,6 +66,8 @@ public:
     static std::shared_ptr<Texture> White();
     // Writes the image as PNG; false (with the reason logged) when the file cannot be written.
     bool WritePng(const std::string& path) const;
+    // The same without logging: `error` gets the reason (the system's, for a failed write).
+    bool WritePng(const std::string& path, std::string* error) const;
     // Magenta and black checks: what a missing image looks like on screen.
     static std::shared_ptr<Texture> Placeholder();
 

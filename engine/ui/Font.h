@@ -1,8 +1,8 @@
 #pragma once
-// A TrueType font baked into a glyph atlas with stb_truetype. Glyph metrics are in atlas
-// pixels at `bakedSize`; texts scale them to their font size. A font that cannot be loaded
-// is logged once with its path and draws every character as a solid box, so missing text is
-// plain to see.
+// A TrueType or OpenType font baked into a glyph atlas by FreeType. Glyph metrics are in
+// pixels at `kBakedSize`; texts scale them to their font size. A font that cannot be loaded
+// (missing, damaged, truncated) is logged once with its path and draws every character as a
+// solid box, so missing text is plain to see.
 
 #include <cstdint>
 #include <memory>

@@ -115,7 +115,9 @@ TEST_F(WidgetsVisualTest, EveryWidgetShowsWhereItIs) {
     {
         SCOPED_TRACE("button: blue background with a white label");
         EXPECT_COLOR_NEAR(At(frame, Inside(button, 0.05f, 0.5f)), Color::Blue(), 2);
-        EXPECT_GT(Count(frame, button, Color::White(), 20), 100);
+        // The label's strokes are about two pixels wide, so most of its pixels are blended
+        // with the blue at their edges.
+        EXPECT_GT(Count(frame, button, Color::White(), 40), 100);
     }
     EXPECT_COLOR_NEAR(At(frame, Centre(on)), Color::Green(), 2) << "toggle on: checkmark";
     EXPECT_COLOR_NEAR(At(frame, Centre(off)), Color::White(), 2) << "toggle off: box only";
