@@ -1,7 +1,9 @@
 #include "app/Application.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,12 +58,31 @@ bool HasDisplay() {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
+
+// Whether `file` names something inside `folder`, after resolving links and "..".
+bool InsideFolder(const std::string& file, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path f = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    fs::path d = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    auto [dEnd, fAt] = std::mismatch(d.begin(), d.end(), f.begin(), f.end());
+    return dEnd == d.end() && fAt != f.end();
+}
 }  // namespace
 
 int Run(const Options& o) {
     using namespace Engine;
     if (!o.dataDir.empty()) Paths::SetPersistentDataPath(o.dataDir);
     if (!o.contentDir.empty()) Paths::SetDataPath(o.contentDir);
+    if (!o.eventLog.empty() && InsideFolder(o.eventLog, Paths::persistentDataPath())) {
+        // Opening it would truncate stored progress (settings.db) or a cached file.
+        std::fprintf(stderr,
+                     "billow: error: --event-log %s is inside the data folder %s, whose files "
+                     "belong to the game\n",
+                     o.eventLog.c_str(), Paths::persistentDataPath().c_str());
+        return 1;
+    }
     if (!o.eventLog.empty() && !EventLog::Open(o.eventLog)) return 1;
 
     bool headless = o.headless;
@@ -166,9 +187,10 @@ int Run(const Options& o) {
                     Console::Log("Screenshot of frame " + std::to_string(frame) + " saved to " +
                                  o.screenshot);
                 } else {
-                    std::fprintf(stderr, "billow: error: the screenshot %s was not saved%s\n",
-                                 o.screenshot.c_str(),
-                                 shot ? "" : " (the run ended before its frame)");
+                    std::string why = shot ? RenderSystem::Instance().screenshotError()
+                                           : "the run ended before its frame";
+                    std::fprintf(stderr, "billow: error: the screenshot %s was not saved: %s\n",
+                                 o.screenshot.c_str(), why.c_str());
                     code = 1;
                 }
             }
@@ -191,7 +213,8 @@ int Run(const Options& o) {
     Audio::Shutdown();
     WebRequest::Shutdown();
     Settings::Close();
-    EventLog::Close();
+    // A run asked for its record and did not keep it whole has failed (the reason was printed).
+    if (!EventLog::Close() && code == 0) code = 1;
     return code;
 }
 

@@ -2,9 +2,29 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace App {
+namespace {
+// An empty folder or file name would quietly stand for the default.
+CLI::Validator NotEmpty() {
+    return CLI::Validator(
+        [](std::string& text) { return text.empty() ? std::string("may not be empty") : ""; },
+        "NOT EMPTY");
+}
+}  // namespace
+
+std::optional<uint64_t> ParseSeed(std::string_view text) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Billow: a runner game with its publisher's service layer"};
@@ -14,12 +34,22 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     std::string speed;
     cli.add_option("--speed", speed, "'max': simulate frames as fast as possible (1/60 s each)")
         ->check(CLI::IsMember({"max", "real"}));
-    cli.add_option("--data-dir", o.dataDir, "Folder for saved progress and caches");
-    uint64_t seed = 0;
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed for every random choice");
+    cli.add_option("--data-dir", o.dataDir, "Folder for saved progress and caches")
+        ->check(NotEmpty());
+    // Taken as text: the library's own conversion wraps "-1" and rounds "1e23" into a seed.
+    std::string seed;
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed for every random choice (0 to 2^64-1)")
+                        ->check(CLI::Validator(
+                            [](std::string& text) {
+                                return ParseSeed(text) ? std::string()
+                                                       : "not an unsigned 64-bit number: " + text;
+                            },
+                            "UINT64"));
     cli.add_flag("--emulate-mobile", o.emulateMobile, "Report a mobile platform");
-    cli.add_option("--event-log", o.eventLog, "Write the event log (JSON lines) to this file");
-    cli.add_option("--content", o.contentDir, "Content folder (default: the shipped content/)");
+    cli.add_option("--event-log", o.eventLog, "Write the event log (JSON lines) to this file")
+        ->check(NotEmpty());
+    cli.add_option("--content", o.contentDir, "Content folder (default: the shipped content/)")
+        ->check(NotEmpty());
     cli.add_option("--screenshot", o.screenshot, "Save the last frame (of --frames N) as a PNG")
         ->needs(framesOpt);
     cli.add_option("--script", o.script, "Play the timed taps and drags of this file (JSON)")
@@ -33,7 +63,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
         return cli.exit(e);
     }
     o.speedMax = speed == "max";
-    if (seedOpt->count()) o.seed = seed;
+    if (seedOpt->count()) o.seed = ParseSeed(seed);
     return std::nullopt;
 }
 

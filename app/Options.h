@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace App {
 
@@ -20,6 +21,9 @@ struct Options {
     std::string script;      // timed taps and drags to play (JSON)
     bool mute = false;       // no sound this run; the stored mute setting is left alone
 };
+
+// A seed as written on the command line: decimal digits of a value below 2^64, nothing else.
+std::optional<uint64_t> ParseSeed(std::string_view text);
 
 // Parses argv. Returns the exit code to stop with (0 for --help), or nullopt to go on.
 std::optional<int> ParseOptions(int argc, char** argv, Options& out);

@@ -231,12 +231,14 @@ void RenderSystem::OnRender() {
         std::string path = std::exchange(screenshotPath_, {});
         auto done = std::exchange(screenshotDone_, {});
         Texture image;
+        screenshotError_.clear();
         bool ok = renderer_->ReadPixels(image);
         if (!ok)
-            Console::LogError("Screenshot " + path + ": the " + renderer_->name() +
-                              " renderer has no pixels to save");
+            screenshotError_ =
+                std::string("the ") + renderer_->name() + " renderer has no pixels to save";
         else
-            ok = image.WritePng(path);
+            ok = image.WritePng(path, &screenshotError_);
+        if (!ok) Console::LogError("Screenshot " + path + " was not saved: " + screenshotError_);
         if (done) done(ok);
     }
 }

@@ -46,6 +46,9 @@ public:
 
     // After the next frame is drawn, writes it as a PNG to `path`; `done` gets the outcome.
     void RequestScreenshot(std::string path, std::function<void(bool ok)> done = {});
+    // Why the last screenshot was not saved (the system's reason for a failed write); "" when
+    // it was.
+    const std::string& screenshotError() const { return screenshotError_; }
 
 private:
     RenderSystem();
@@ -56,6 +59,7 @@ private:
     double lastFrameStart_ = -1;
     std::string screenshotPath_;
     std::function<void(bool)> screenshotDone_;
+    std::string screenshotError_;
 };
 
 }  // namespace Engine

@@ -29,14 +29,23 @@ TEST(ScreenshotScenario, WindowedRunWritesThePngOfTheLastFrame) {
     EXPECT_EQ(image->height(), 960);
 }
 
-TEST(ScreenshotScenario, UnwritablePathFailsTheRun) {
+// The system's reason is given; a full disk shows only in the writes, which are all checked.
+TEST(ScreenshotScenario, UnwritablePathFailsTheRunWithTheReason) {
     if (!HasDisplay()) GTEST_SKIP() << "no display (run under xvfb-run, as scripts/test.sh does)";
     std::string dir = BillowTest::MakeTempDir("billow-shot-");
-    auto r = BillowTest::RunProcess(
-        BILLOW_EXE, {"--frames", "2", "--speed", "max", "--data-dir", dir + "/data", "--screenshot",
-                     dir + "/no/such/folder/frame.png"});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("was not saved"), std::string::npos) << r.err;
+    const std::pair<std::string, const char*> targets[] = {
+        {dir + "/no/such/folder/frame.png", "No such file or directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& [target, reason] : targets) {
+        SCOPED_TRACE(target);
+        auto r =
+            BillowTest::RunProcess(BILLOW_EXE, {"--frames", "2", "--speed", "max", "--data-dir",
+                                                dir + "/data", "--screenshot", target});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("was not saved: " + std::string(reason)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("saved to"), std::string::npos) << r.err;
+    }
 }
 
 struct RefusedCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -39,6 +40,67 @@ TEST(StartupScenario, UnknownOptionIsRefusedWithAMessage) {
     auto r = BillowTest::RunProcess(BILLOW_EXE, {"--no-such-option"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("no-such-option"), std::string::npos) << r.err;
+}
+
+// Command lines that would run with something other than what they say are refused before
+// anything is written; a run that cannot keep its event log fails with the system's reason.
+struct RefusedRun {
+    const char* name;
+    std::vector<std::string> args;  // "DATA" stands for the run's data folder
+    const char* message;
+};
+
+void PrintTo(const RefusedRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedCommandLine : public ::testing::TestWithParam<RefusedRun> {};
+
+TEST_P(RefusedCommandLine, ExitsNonZeroWithTheReasonAndKeepsTheDataFolder) {
+    std::string dir = BillowTest::MakeTempDir("billow-scenario-");
+    const std::string data = dir + "/data";
+    auto first = BillowTest::RunProcess(
+        BILLOW_EXE, {"--headless", "--frames", "2", "--speed", "max", "--data-dir", data});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto stored = std::filesystem::file_size(data + "/settings.db");
+
+    std::vector<std::string> args{"--headless", "--frames", "2", "--speed", "max"};
+    for (std::string a : GetParam().args) {
+        if (auto at = a.find("DATA"); at != std::string::npos) a.replace(at, 4, data);
+        args.push_back(a);
+    }
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end())
+        args.insert(args.end(), {"--data-dir", data});
+    auto r = BillowTest::RunProcess(BILLOW_EXE, args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(data + "/settings.db"), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCommandLine,
+    ::testing::Values(
+        RefusedRun{"NegativeSeed", {"--seed", "-1"}, "not an unsigned 64-bit number"},
+        RefusedRun{"FloatingSeed", {"--seed", "1e23"}, "not an unsigned 64-bit number"},
+        RefusedRun{"SeedOf2To64", {"--seed", "18446744073709551616"}, "not an unsigned 64-bit"},
+        RefusedRun{"EmptyDataDir", {"--data-dir", ""}, "--data-dir: may not be empty"},
+        RefusedRun{"EventLogOverTheSettings",
+                   {"--event-log", "DATA/settings.db"},
+                   "is inside the data folder"},
+        RefusedRun{"EventLogOnAFullDisk", {"--event-log", "/dev/full"}, "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupScenario, LargestSeedIsAccepted) {
+    std::string dir = BillowTest::MakeTempDir("billow-scenario-");
+    std::string log = dir + "/events.jsonl";
+    auto r = BillowTest::RunProcess(
+        BILLOW_EXE, {"--headless", "--frames", "1", "--speed", "max", "--seed",
+                     "18446744073709551615", "--data-dir", dir + "/data", "--event-log", log});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    uint64_t seed = 0;
+    for (auto& rec : Records(log))
+        if (rec["type"] == "app_start") seed = rec["seed"];
+    EXPECT_EQ(seed, 18446744073709551615u);
 }
 
 // A broken content file stops the run at start with the file, the place and the reason, and
