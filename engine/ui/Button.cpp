@@ -1,5 +1,6 @@
 #include "engine/ui/Button.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -13,6 +14,7 @@ void Button::OnPointerClick(PointerEventData&) {
 
 void Button::Press() {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
+    if (!clickSound.empty()) Audio::PlayEffect(clickSound);
     onClick.Invoke();
     InvokeAll(onClickCalls);
 }
@@ -20,6 +22,7 @@ void Button::Press() {
 void Button::Reflect(FieldVisitor& v) {
     Selectable::Reflect(v);
     v.Field("onClick", onClickCalls);
+    v.Field("clickSound", clickSound);
 }
 
 }  // namespace Engine

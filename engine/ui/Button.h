@@ -1,6 +1,7 @@
 #pragma once
 // A control that reports a click (press and release on it, not turned into a drag).
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -13,6 +14,8 @@ class Button final : public Selectable, public IPointerClickHandler {
 public:
     Event<> onClick;
     std::vector<PersistentCall> onClickCalls;  // bound in content files
+    // The effect a press plays (a sound name, see Audio); empty for a silent button.
+    std::string clickSound = "button";
 
     void OnPointerClick(PointerEventData& e) override;
     // What a click does, for code and tests that press the button directly.

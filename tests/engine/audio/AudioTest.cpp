@@ -9,9 +9,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
+#include "engine/core/GameObject.h"
 #include "engine/io/IoTestSupport.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
+#include "engine/ui/Button.h"
 #include "support/EngineFixture.h"
 
 using Engine::Audio;
@@ -85,8 +87,8 @@ protected:
         Engine::Settings::Close();
         Engine::Paths::SetPersistentDataPath(dir.path());
         Engine::Paths::SetDataPath(dir.path());
-        for (const char* n : {"gem", "skirt", "cutter", "win", "grind", "damaged", "music_menu",
-                              "music_run", "damaged_music"})
+        for (const char* n : {"button", "gem", "skirt", "cutter", "win", "grind", "damaged",
+                              "music_menu", "music_run", "damaged_music"})
             BillowTest::WriteFile(dir / ("sounds/" + std::string(n) + ".wav"), "RIFF");
         ASSERT_TRUE(Engine::EventLog::Open(log));
         Start();
@@ -134,12 +136,20 @@ TEST_F(AudioTest, ChannelsFollowTheLengthsOfTheSounds) {
         int channel;       // the channel it plays on; unused for frames and loops
     };
     const std::vector<Step> steps = {
-        {"win", 0},        {"gem", 1},    {"gem", 2},    {"gem", 3},  // three voices of one sound
-                                                                      // are allowed at once
-        {"gem", 1},                       // the fourth takes over its own oldest voice
-        {"+13", 0},                       // every gem (0.2 s) is over, the win (2 s) is not
-        {"gem", 1},        {"skirt", 2},  // the lowest free channels again
-        {"loop grind", 3}, {"cutter", 4}, {"cutter", 5}, {"skirt", 6}, {"gem", 7},
+        {"win", 0},
+        {"gem", 1},
+        {"gem", 2},
+        {"gem", 3},  // three voices of one sound
+                     // are allowed at once
+        {"gem", 1},  // the fourth takes over its own oldest voice
+        {"+13", 0},  // every gem (0.2 s) is over, the win (2 s) is not
+        {"gem", 1},
+        {"skirt", 2},  // the lowest free channels again
+        {"loop grind", 3},
+        {"cutter", 4},
+        {"cutter", 5},
+        {"skirt", 6},
+        {"gem", 7},
         {"win", 0},  // every channel busy: the oldest one-shot goes, the first win
     };
     int loop = 0;
@@ -281,7 +291,7 @@ TEST_F(AudioTest, ABadFileIsReportedOnceAndStaysSilent) {
                                         "sound_started gem 0"}));
     // Preloading counts the good effects only and leaves music for its first use.
     Audio::ClearCache();
-    EXPECT_EQ(Audio::PreloadAll(), 5);
+    EXPECT_EQ(Audio::PreloadAll(), 6);
 }
 
 TEST_F(AudioTest, ALostDeviceIsReportedOnceAndTheGameGoesOn) {
@@ -308,6 +318,17 @@ TEST_F(AudioTest, WithoutABackendTheSameCallsAreLogged) {
               (std::vector<std::string>{"sound_started music_run music", "sound_started gem 0",
                                         "sound_started grind 0", "audio_paused all",
                                         "audio_resumed all", "sound_error missing"}));
+}
+
+TEST_F(AudioTest, AButtonPressPlaysItsClickUnlessItHasNone) {
+    auto* button = Engine::GameObject::Create("Play")->AddComponent<Engine::Button>();
+    button->Press();
+    button->clickSound = "";
+    button->Press();
+    button->clickSound = "gem";
+    button->SetInteractable(false);
+    button->Press();
+    EXPECT_EQ(Records({"sound_started"}), (std::vector<std::string>{"sound_started button 0"}));
 }
 
 }  // namespace
