@@ -5,10 +5,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/core/Ascii.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EventLog.h"
@@ -37,13 +37,6 @@ State& S() {
     return s;
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 Locale ParseLocale(std::string_view value) {
     // language[_COUNTRY][.codeset][@modifier]
     value = value.substr(0, value.find_first_of(".@"));
@@ -51,15 +44,14 @@ Locale ParseLocale(std::string_view value) {
     auto sep = value.find_first_of("_-");
     std::string_view lang = value.substr(0, sep);
     if (lang.empty() || lang == "C" || lang == "POSIX" || lang.size() > 3 ||
-        !std::all_of(lang.begin(), lang.end(), [](unsigned char c) { return std::isalpha(c); }))
+        !std::all_of(lang.begin(), lang.end(), [](char c) { return Ascii::IsAlpha(c); }))
         return {"en", "US"};
-    l.language = Lower(lang);
+    l.language = Ascii::ToLower(lang);
     if (sep != std::string_view::npos) {
         std::string_view country = value.substr(sep + 1);
-        if (country.size() == 2 && std::all_of(country.begin(), country.end(),
-                                               [](unsigned char c) { return std::isalpha(c); })) {
-            for (char c : country) l.country.push_back(static_cast<char>(std::toupper(c)));
-        }
+        if (country.size() == 2 &&
+            std::all_of(country.begin(), country.end(), [](char c) { return Ascii::IsAlpha(c); }))
+            l.country = Ascii::ToUpper(country);
     }
     return l;
 }
@@ -160,7 +152,7 @@ bool Application::IsAllowedURL(std::string_view url) {
         if (c <= 0x20 || c == 0x7f) return false;
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
-    std::string scheme = Lower(url.substr(0, colon));
+    std::string scheme = Ascii::ToLower(url.substr(0, colon));
     std::string_view rest = url.substr(colon + 1);
     if (scheme == "http" || scheme == "https")
         return rest.size() > 2 && rest.starts_with("//") && rest[2] != '/';
@@ -185,7 +177,7 @@ bool Application::OpenURL(std::string_view url) {
         return false;
     }
     // The scheme only: query strings of tracking links may carry identifiers.
-    EventLog::Write("open_url", {{"scheme", Lower(url.substr(0, url.find(':')))}});
+    EventLog::Write("open_url", {{"scheme", Ascii::ToLower(url.substr(0, url.find(':')))}});
     return handler(std::string(url));
 }
 

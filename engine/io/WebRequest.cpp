@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/core/Ascii.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EngineSystem.h"
@@ -82,6 +83,12 @@ struct WebTransfer {
     uint64_t received = 0;
     uint64_t lastPosted = 0;
     std::weak_ptr<WebTransfer> self;  // for progress posts made from inside curl
+    bool secure = false;              // an https request: its redirects stay on https
+
+    // The last owner may be the worker, a queued completion that is dropped (engine reset,
+    // Shutdown) or the main thread: whoever it is takes the temporary file away, unless it
+    // was renamed into place (which clears tempPath).
+    ~WebTransfer() { Release(false); }
 
     // Main thread: hand the answer or the progress to the request.
     void Deliver(WebRequest& r, WebRequestResult result, std::string error, long status,
@@ -284,7 +291,8 @@ private:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // Only the schemes this class is for, also after a redirect (never file:// or others).
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Never from https down to http: the answer would come unprotected.
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t.secure ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.follow ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         long timeoutMs = static_cast<long>(t.timeout * 1000.0);
@@ -340,6 +348,9 @@ private:
             result = WebRequestResult::Timeout;
         } else if (code == CURLE_ABORTED_BY_CALLBACK) {
             result = WebRequestResult::Cancelled;
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL && t->secure && finalUrl != t->url) {
+            result = WebRequestResult::ConnectionError;
+            error = "refused a redirect from https to another scheme";
         } else if (code == CURLE_WRITE_ERROR && (t->tooLarge || t->writeFailed)) {
             result = WebRequestResult::DataProcessingError;
             error = t->tooLarge ? "response larger than " + std::to_string(t->maxBytes) + " bytes"
@@ -402,7 +413,7 @@ void HookEngineReset() {
 }
 
 bool IsTokenChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
+    return Ascii::IsAlnum(c) ||
            std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -431,30 +442,44 @@ std::string CheckRequest(const std::string& method, const std::string& url,
     return {};
 }
 
+// Owns a finished transfer's temporary file while its completion waits in the queue. The
+// completion renames the file into place (or removes it) and clears the path; a completion
+// that never runs (dropped by an engine reset) removes the file as it is destroyed. The
+// request may keep its transfer record for as long as it lives, so the record cannot be what
+// removes the file.
+struct PendingFile {
+    explicit PendingFile(std::shared_ptr<WebTransfer> transfer) : t(std::move(transfer)) {}
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    std::shared_ptr<WebTransfer> t;
+    ~PendingFile() {
+        if (t->tempPath.empty()) return;
+        std::error_code ec;
+        fs::remove(t->tempPath, ec);
+        t->tempPath.clear();
+    }
+};
+
 void DeliverCompletion(std::shared_ptr<WebTransfer> t, WebRequestResult result, std::string error,
                        long status, std::string finalUrl) {
-    MainThreadQueue::Post([t = std::move(t), result, error = std::move(error), status,
+    auto pending = std::make_shared<PendingFile>(std::move(t));
+    MainThreadQueue::Post([pending, result, error = std::move(error), status,
                            finalUrl = std::move(finalUrl)]() mutable {
-        auto it = Live().find(t.get());
-        if (it == Live().end()) {
-            // Aborted or shut down meanwhile: the answer goes nowhere, and neither may the file.
-            if (!t->tempPath.empty()) {
-                std::error_code ec;
-                fs::remove(t->tempPath, ec);
-            }
-            return;
-        }
+        WebTransfer& t = *pending->t;
+        auto it = Live().find(&t);
+        if (it == Live().end()) return;  // aborted or shut down meanwhile: the file goes
         std::shared_ptr<WebRequest> request = it->second;
-        if (!t->tempPath.empty()) {
+        if (!t.tempPath.empty()) {
             std::error_code ec;
-            if (result == WebRequestResult::Success) fs::rename(t->tempPath, t->downloadPath, ec);
+            if (result == WebRequestResult::Success) fs::rename(t.tempPath, t.downloadPath, ec);
             if (ec) {
                 result = WebRequestResult::DataProcessingError;
-                error = "cannot move the download to '" + t->downloadPath + "': " + ec.message();
+                error = "cannot move the download to '" + t.downloadPath + "': " + ec.message();
             }
-            if (result != WebRequestResult::Success) fs::remove(t->tempPath, ec);
+            if (result != WebRequestResult::Success) fs::remove(t.tempPath, ec);
+            t.tempPath.clear();
         }
-        t->Deliver(*request, result, std::move(error), status, std::move(finalUrl));
+        t.Deliver(*request, result, std::move(error), status, std::move(finalUrl));
     });
 }
 
@@ -518,9 +543,7 @@ std::shared_ptr<WebRequest> WebRequest::Download(std::string url, std::string fi
 
 WebRequest& WebRequest::SetRequestHeader(std::string name, std::string value) {
     for (auto& h : requestHeaders_) {
-        if (h.first.size() == name.size() &&
-            std::equal(name.begin(), name.end(), h.first.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+        if (Ascii::EqualsIgnoreCase(h.first, name)) {
             h.second = std::move(value);
             return *this;
         }
@@ -535,7 +558,10 @@ WebRequest& WebRequest::SetBody(std::string body) {
 }
 
 WebRequest& WebRequest::SetTimeout(double seconds) {
-    timeout_ = seconds > 0 ? seconds : 0.0;
+    // NaN, zero, negative and infinite all mean no limit; a finite limit is capped where its
+    // milliseconds still fit curl's long.
+    constexpr double kLongest = 1e9;  // about 31 years
+    timeout_ = seconds > 0 && std::isfinite(seconds) ? std::min(seconds, kLongest) : 0.0;
     return *this;
 }
 
@@ -563,6 +589,8 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
     t->follow = followRedirects_;
     t->maxBytes = maxResponseBytes_;
     t->self = t;
+    t->secure = url_.size() >= 8 &&
+                Ascii::EqualsIgnoreCase(std::string_view(url_).substr(0, 8), "https://");
     transfer_ = t;
     if (std::string why = CheckRequest(method_, url_, requestHeaders_); !why.empty()) {
         Console::LogWarning("Web request refused: " + why);
@@ -613,10 +641,7 @@ void WebRequest::DeliverProgress(uint64_t now, uint64_t total) {
 
 std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {
     for (auto& [n, v] : responseHeaders_) {
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-            return v;
+        if (Ascii::EqualsIgnoreCase(n, name)) return v;
     }
     return std::nullopt;
 }

@@ -56,11 +56,12 @@ public:
     // Set-up, before Send. Header names and values with line breaks are refused at Send.
     WebRequest& SetRequestHeader(std::string name, std::string value);
     WebRequest& SetBody(std::string body);
-    // The whole request's time limit; 0 (the default) for none. A transfer that receives
-    // nothing for 60 s ends as Timeout either way.
+    // The whole request's time limit; 0 (the default), a negative, NaN or infinite value for
+    // none. A transfer that receives nothing for 60 s ends as Timeout either way.
     WebRequest& SetTimeout(double seconds);
     // On by default (up to 10 hops). When off, a redirect is the answer: its status and its
-    // "Location" header are what the caller sees.
+    // "Location" header are what the caller sees. An https request is never redirected to
+    // plain http: that ends it as a ConnectionError.
     WebRequest& SetFollowRedirects(bool follow);
     // Largest body kept in memory; more is a DataProcessingError. Downloads have no limit.
     WebRequest& SetMaxResponseBytes(uint64_t bytes);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "engine/core/MainThreadQueue.h"
@@ -74,7 +75,11 @@ protected:
             res.status = std::stoi(req.matches[1]);
             res.set_content("status body", "text/plain");
         });
+        s.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "application/octet-stream");
+        });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            ++slowArrived;
             server.Nap(5.0);
             res.set_content("late", "text/plain");
         });
@@ -115,9 +120,19 @@ protected:
                 out.push_back(e.path().string());
         return out;
     }
+    // Once the worker is stopped, everything it will ever post is in the queue.
+    void StopWorkerAndDrain() {
+        WebRequest::Shutdown();
+        MainThreadQueue::Drain();
+    }
+    // The slow route has the request in hand (so an abort catches it in flight).
+    bool WaitForSlowRequest() {
+        return PumpUntil([this] { return slowArrived.load() > 0; });
+    }
     BillowTest::LoopbackServer server;
     BillowTest::TempDir dir;
     std::atomic<int> posts{0};
+    std::atomic<int> slowArrived{0};
 };
 
 TEST_F(WebRequestTest, GetDeliversBodyStatusAndHeadersOnTheMainThread) {
@@ -230,27 +245,39 @@ TEST_F(WebRequestTest, AReleasedRequestStillCompletes) {
 }
 
 TEST_F(WebRequestTest, ATimeLimitEndsASlowRequestAsTimeout) {
-    auto start = std::chrono::steady_clock::now();
     auto r = WebRequest::Get(server.url("/slow"));
     r->SetTimeout(0.2);
     Watch w(*r);
     r->Send();
     ASSERT_TRUE(w.Wait());
+    // The route answers after 5 s; only the limit can end it as a Timeout.
     EXPECT_EQ(r->result(), WebRequestResult::Timeout) << r->error();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(WebRequestTest, ATimeLimitThatIsNoNumberOrEndlessMeansNone) {
+    for (double limit : {std::numeric_limits<double>::infinity(), 1e300,
+                         std::numeric_limits<double>::quiet_NaN(), -1.0, 0.0}) {
+        SCOPED_TRACE(limit);
+        auto r = WebRequest::Get(server.url("/hello"));
+        r->SetTimeout(limit);
+        Watch w(*r);
+        r->Send();
+        ASSERT_TRUE(w.Wait());
+        EXPECT_EQ(r->result(), WebRequestResult::Success) << r->error();
+    }
 }
 
 TEST_F(WebRequestTest, AbortEndsTheRequestAtOnceAndCompletesOnce) {
     auto r = WebRequest::Get(server.url("/slow"));
     Watch w(*r);
     r->Send();
-    PumpUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(WaitForSlowRequest());
     r->Abort();
     EXPECT_TRUE(r->IsDone());
     EXPECT_EQ(r->result(), WebRequestResult::Cancelled);
     EXPECT_EQ(w.completions, 0) << "completion is delivered by the queue, not inside Abort";
     ASSERT_TRUE(w.Wait());
-    PumpUntil([] { return false; }, 0.05);
+    StopWorkerAndDrain();
     EXPECT_EQ(w.completions, 1);
     EXPECT_EQ(r->result(), WebRequestResult::Cancelled);
     EXPECT_TRUE(w.onMain);
@@ -297,20 +324,37 @@ TEST_F(WebRequestTest, AFailedOrAbortedDownloadLeavesNoFileBehind) {
         for (const std::string& path : {kept, fresh}) {
             auto r = WebRequest::Download(server.url(c.path), path);
             Watch w(*r);
+            slowArrived = 0;
             r->Send();
             if (c.abort) {
-                PumpUntil([] { return false; }, 0.05);
+                ASSERT_TRUE(WaitForSlowRequest());
                 r->Abort();
             }
             ASSERT_TRUE(w.Wait());
             EXPECT_EQ(r->result(), c.result) << r->error();
         }
-        PumpUntil([] { return false; }, 0.1);  // let an aborted transfer clean up
+        StopWorkerAndDrain();  // an aborted transfer is dropped by the worker
         EXPECT_EQ(BillowTest::ReadFile(kept), "old version");
         EXPECT_FALSE(fs::exists(fresh));
+        EXPECT_TRUE(PartFiles().empty()) << "left behind: " << PartFiles().front();
     }
-    ASSERT_TRUE(PumpUntil([this] { return PartFiles().empty(); }, 2.0))
-        << "left behind: " << PartFiles().front();
+}
+
+// The transfer finished and its completion waits in the queue when the engine is reset: the
+// completion is dropped, and the temporary file must go with it.
+TEST_F(WebRequestTest, AFinishedDownloadDroppedByAResetLeavesNoFileBehind) {
+    std::string path = dir / "dropped.bin";
+    auto r = WebRequest::Download(server.url("/empty"), path);
+    r->Send();
+    // An empty body makes no progress reports: the one item queued is the completion.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (MainThreadQueue::Pending() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(MainThreadQueue::Pending(), 1u);
+    WebRequest::Shutdown();
+    MainThreadQueue::Reset();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(PartFiles().empty()) << "left behind: " << PartFiles().front();
 }
 
 TEST_F(WebRequestTest, ShutdownEndsRequestsInFlightQuietly) {
@@ -321,7 +365,7 @@ TEST_F(WebRequestTest, ShutdownEndsRequestsInFlightQuietly) {
     EXPECT_TRUE(r->IsDone());
     EXPECT_EQ(r->result(), WebRequestResult::Cancelled);
     EXPECT_EQ(WebRequest::InFlight(), 0u);
-    PumpUntil([] { return false; }, 0.05);
+    MainThreadQueue::Drain();  // the worker is stopped: whatever it posted is here
     EXPECT_EQ(w.completions, 0) << "owners may be gone; their handlers must not run";
 
     auto again = WebRequest::Get(server.url("/hello"));
