@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -34,12 +35,29 @@ const char* KindName(Kind k) {
 // (permissions, a full disk) is not the file's fault and leaves it where it is.
 enum class OpenFailure { None, Damaged, Other };
 
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+Statement Prepare(sqlite3* db, const char* sql, unsigned flags, int& rc) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v3(db, sql, -1, flags, &s, nullptr);
+    return Statement(s);
+}
+
 class Store {
 public:
+    // Every call of Settings holds it for the whole call.
     std::mutex mutex;
 
     bool Open(const std::string& file) {
         CloseDb();
+        readOnlyCopy_ = false;
         std::string why;
         OpenFailure failure = TryOpen(file, why);
         if (failure == OpenFailure::Damaged) {
@@ -64,16 +82,19 @@ public:
             return false;
         }
         file_ = file;
+        if (readOnlyCopy_) {
+            Console::LogError("Stored settings '" + file +
+                              "' are write-protected: the progress in them is read, but "
+                              "settings will not be kept after this run");
+            return false;
+        }
         return true;
     }
 
+    // Statements first: a handle with statements left would stay open.
     void CloseDb() {
-        for (sqlite3_stmt** s : {&get_, &set_, &has_, &del_, &delAll_}) {
-            sqlite3_finalize(*s);
-            *s = nullptr;
-        }
-        if (db_) sqlite3_close(db_);
-        db_ = nullptr;
+        for (Statement* s : {&get_, &set_, &has_, &del_, &delAll_}) s->reset();
+        db_.reset();
     }
 
     void Close() {
@@ -91,7 +112,7 @@ public:
     template <class F>
     bool Read(std::string_view key, Kind kind, F&& take) {
         if (!Ready()) return false;
-        sqlite3_stmt* s = get_;
+        sqlite3_stmt* s = get_.get();
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         bool found = false;
@@ -101,7 +122,7 @@ public:
             found = true;
         } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             Console::LogError("Cannot read setting '" + std::string(key) +
-                              "': " + sqlite3_errmsg(db_));
+                              "': " + sqlite3_errmsg(db_.get()));
         }
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
@@ -112,7 +133,7 @@ public:
     void Write(std::string_view key, Kind kind, Bind&& bind, const nlohmann::json& logged) {
         if (!Ready()) return;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            sqlite3_stmt* s = set_;
+            sqlite3_stmt* s = set_.get();
             sqlite3_reset(s);
             sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             sqlite3_bind_int(s, 2, static_cast<int>(kind));
@@ -128,7 +149,7 @@ public:
             }
             if (!RecoverFrom(rc)) {
                 Console::LogError("Cannot store setting '" + std::string(key) +
-                                  "': " + sqlite3_errmsg(db_));
+                                  "': " + sqlite3_errmsg(db_.get()));
                 return;
             }
         }
@@ -136,42 +157,47 @@ public:
 
     bool Has(std::string_view key) {
         if (!Ready()) return false;
-        sqlite3_reset(has_);
-        sqlite3_bind_text(has_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        bool found = sqlite3_step(has_) == SQLITE_ROW;
-        sqlite3_reset(has_);
-        sqlite3_clear_bindings(has_);
+        sqlite3_stmt* s = has_.get();
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        bool found = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         return found;
     }
 
     void Delete(std::string_view key) {
         if (!Ready()) return;
-        sqlite3_reset(del_);
-        sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        int rc = sqlite3_step(del_);
-        sqlite3_reset(del_);
-        sqlite3_clear_bindings(del_);
+        sqlite3_stmt* s = del_.get();
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         if (rc != SQLITE_DONE)
             Console::LogError("Cannot delete setting '" + std::string(key) +
-                              "': " + sqlite3_errmsg(db_));
+                              "': " + sqlite3_errmsg(db_.get()));
         else
             EventLog::Write("setting", {{"op", "delete"}, {"key", key}});
     }
 
     void DeleteAll() {
         if (!Ready()) return;
-        sqlite3_reset(delAll_);
-        int rc = sqlite3_step(delAll_);
-        sqlite3_reset(delAll_);
+        sqlite3_stmt* s = delAll_.get();
+        sqlite3_reset(s);
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
         if (rc != SQLITE_DONE)
-            Console::LogError(std::string("Cannot delete stored settings: ") + sqlite3_errmsg(db_));
+            Console::LogError(std::string("Cannot delete stored settings: ") +
+                              sqlite3_errmsg(db_.get()));
         else
             EventLog::Write("setting", {{"op", "delete_all"}});
     }
 
     void Checkpoint() {
         if (db_)
-            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
     }
 
 private:
@@ -183,26 +209,37 @@ private:
     // A file damaged under a running game is moved aside like one found damaged at start,
     // and the write is tried once more on the fresh store.
     bool RecoverFrom(int rc) {
-        if (!IsDamage(rc) || file_.empty() || file_ == ":memory:") return false;
+        if (!IsDamage(rc) || file_.empty() || file_ == ":memory:" || readOnlyCopy_) return false;
         std::string file = file_;
         return Open(file);
     }
 
     OpenFailure TryOpen(const std::string& file, std::string& why) {
-        int rc = sqlite3_open_v2(file.c_str(), &db_,
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(file.c_str(), &raw,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
+        db_.reset(raw);  // a failed open still hands back a handle that must be closed
         if (rc != SQLITE_OK) {
-            why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            why = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
             return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
         }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, 2000);
+        sqlite3* db = db_.get();
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 2000);
         // Look before writing anything: a damaged or foreign file is kept as it was found.
         // A file another process holds answers "busy": that is not damage, and moving it
         // aside would take the other copy's progress away from both.
         if (OpenFailure f = QuickCheck(why); f != OpenFailure::None) return f;
         if (OpenFailure f = LayoutIsOurs(why); f != OpenFailure::None) return f;
+        // SQLite falls back to reading a write-protected file without a word, and every Set
+        // would then fail. The player's progress is still worth reading: it is copied into a
+        // store of this run, and the player is told that nothing from this run will be kept.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            if (!CopyIntoMemory(why)) return OpenFailure::Other;
+            readOnlyCopy_ = true;
+            db = db_.get();
+        }
         // One process owns its data folder: the exclusive lock spares every read and write
         // the shared-memory locking, and a second process is told (busy, then an error)
         // instead of the two overwriting each other's progress.
@@ -215,7 +252,7 @@ private:
             "CREATE TABLE IF NOT EXISTS settings("
             "  key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;";
         char* err = nullptr;
-        rc = sqlite3_exec(db_, setup, nullptr, nullptr, &err);
+        rc = sqlite3_exec(db, setup, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
             why = err ? err : sqlite3_errstr(rc);
             sqlite3_free(err);
@@ -223,7 +260,7 @@ private:
         }
         ApplyDurability();
         struct {
-            sqlite3_stmt** stmt;
+            Statement* stmt;
             const char* sql;
         } statements[] = {
             {&get_, "SELECT kind, value FROM settings WHERE key = ?1"},
@@ -235,13 +272,38 @@ private:
             {&delAll_, "DELETE FROM settings"},
         };
         for (auto& st : statements) {
-            rc = sqlite3_prepare_v3(db_, st.sql, -1, SQLITE_PREPARE_PERSISTENT, st.stmt, nullptr);
+            *st.stmt = Prepare(db, st.sql, SQLITE_PREPARE_PERSISTENT, rc);
             if (rc != SQLITE_OK) {
-                why = sqlite3_errmsg(db_);
+                why = sqlite3_errmsg(db);
                 return Classify(rc, why);
             }
         }
         return OpenFailure::None;
+    }
+
+    // Replaces the open (write-protected) file by an in-memory copy of it.
+    bool CopyIntoMemory(std::string& why) {
+        sqlite3* raw = nullptr;
+        int rc =
+            sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        Database memory(raw);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errstr(rc);
+            return false;
+        }
+        sqlite3_backup* copy = sqlite3_backup_init(memory.get(), "main", db_.get(), "main");
+        if (!copy) {
+            why = sqlite3_errmsg(memory.get());
+            return false;
+        }
+        rc = sqlite3_backup_step(copy, -1);
+        sqlite3_backup_finish(copy);
+        if (rc != SQLITE_DONE) {
+            why = sqlite3_errstr(rc);
+            return false;
+        }
+        db_ = std::move(memory);
+        return true;
     }
 
     static OpenFailure Classify(int rc, std::string& why) {
@@ -254,54 +316,49 @@ private:
     }
 
     OpenFailure QuickCheck(std::string& why) {
-        sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr);
+        int rc = SQLITE_OK;
+        Statement s = Prepare(db_.get(), "PRAGMA quick_check", 0, rc);
         if (rc != SQLITE_OK) {
-            why = sqlite3_errmsg(db_);
+            why = sqlite3_errmsg(db_.get());
             return Classify(rc, why);
         }
-        OpenFailure result = OpenFailure::Damaged;
-        rc = sqlite3_step(s);
+        rc = sqlite3_step(s.get());
         if (rc == SQLITE_ROW) {
-            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            if (text && std::string_view(text) == "ok")
-                result = OpenFailure::None;
-            else
-                why = text ? text : "integrity check failed";
-        } else {
-            why = sqlite3_errmsg(db_);
-            result = Classify(rc, why);
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+            if (text && std::string_view(text) == "ok") return OpenFailure::None;
+            why = text ? text : "integrity check failed";
+            return OpenFailure::Damaged;
         }
-        sqlite3_finalize(s);
-        return result;
+        why = sqlite3_errmsg(db_.get());
+        return Classify(rc, why);
     }
 
     // An empty file, or one with our table in our columns. Anything else belongs to some
     // other program (or an incompatible version) and is not ours to change.
     OpenFailure LayoutIsOurs(std::string& why) {
-        sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v2(
-            db_, "SELECT count(*), sum(name = 'settings') FROM sqlite_master", -1, &s, nullptr);
+        int rc = SQLITE_OK;
+        Statement s =
+            Prepare(db_.get(), "SELECT count(*), sum(name = 'settings') FROM sqlite_master", 0, rc);
         if (rc != SQLITE_OK) {
-            why = sqlite3_errmsg(db_);
+            why = sqlite3_errmsg(db_.get());
             return Classify(rc, why);
         }
         bool empty = false, hasTable = false;
-        rc = sqlite3_step(s);
+        rc = sqlite3_step(s.get());
         if (rc == SQLITE_ROW) {
-            empty = sqlite3_column_int(s, 0) == 0;
-            hasTable = sqlite3_column_int(s, 1) > 0;
+            empty = sqlite3_column_int(s.get(), 0) == 0;
+            hasTable = sqlite3_column_int(s.get(), 1) > 0;
         }
-        sqlite3_finalize(s);
+        s.reset();
         if (rc != SQLITE_ROW) {
             why = sqlite3_errstr(rc);
             return Classify(rc, why);
         }
         if (empty) return OpenFailure::None;
-        if (hasTable && sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM settings LIMIT 0", -1,
-                                           &s, nullptr) == SQLITE_OK) {
-            sqlite3_finalize(s);
-            return OpenFailure::None;
+        if (hasTable) {
+            Statement columns =
+                Prepare(db_.get(), "SELECT key, kind, value FROM settings LIMIT 0", 0, rc);
+            if (rc == SQLITE_OK) return OpenFailure::None;
         }
         why = "not a settings database";
         return OpenFailure::Damaged;
@@ -340,19 +397,17 @@ private:
 public:
     void ApplyDurability() {
         if (!db_) return;
-        sqlite3_exec(db_, fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+        sqlite3_exec(db_.get(), fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
                      nullptr, nullptr, nullptr);
     }
     bool fullSync = false;
 
 private:
-    sqlite3* db_ = nullptr;
+    // Declared before the statements, so that they are finalized first.
+    Database db_;
     std::string file_;
-    sqlite3_stmt* get_ = nullptr;
-    sqlite3_stmt* set_ = nullptr;
-    sqlite3_stmt* has_ = nullptr;
-    sqlite3_stmt* del_ = nullptr;
-    sqlite3_stmt* delAll_ = nullptr;
+    bool readOnlyCopy_ = false;  // the file is write-protected; db_ is a copy of this run
+    Statement get_, set_, has_, del_, delAll_;
 };
 
 Store& S() {

@@ -1,7 +1,13 @@
 #pragma once
 // Stored settings: a key-value store of integers, floats and strings that survives restarts
 // and crashes. SQLite in WAL mode in the persistent data folder ("settings.db"); every Set is
-// its own committed transaction, so a value written is durable and never torn. Main thread.
+// its own committed transaction, so a value written is durable and never torn.
+//
+// Any thread: every call holds one lock for its whole length, so calls from several threads
+// are simply taken in turn (a Get after a Set on another thread sees it once that Set has
+// returned). The game calls from the main thread; service callbacks that arrive on other
+// threads may store what they were told without hopping threads first. The lock is held while
+// a failure is logged, so a console listener must not call Settings.
 
 #include <string>
 #include <string_view>
@@ -25,7 +31,9 @@ public:
     // Opens (or reopens) the store at `file`; the default is persistentDataPath/settings.db.
     // A file that is not a readable settings database is moved aside with a warning and a
     // fresh store is started. False when the file cannot be used at all (an unwritable
-    // folder): the error is logged and a store that lasts only for this run is used instead.
+    // folder, another copy of the game holding it): the error is logged and a store that
+    // lasts only for this run is used instead. Also false for a write-protected file: its
+    // values are read into that store, and the error says nothing will be kept.
     static bool Open(const std::string& file);
     static void Close();
 

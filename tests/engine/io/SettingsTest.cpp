@@ -290,6 +290,45 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A write-protected file opens "fine" in SQLite, which then refuses every write. The progress
+// in it is read, changes live for this run, and the player is told once that they will not
+// be kept. Run in a child that is not root (root writes through any protection).
+TEST_F(SettingsTest, AWriteProtectedFileIsReadAndThePlayerToldNothingWillBeKept) {
+    ASSERT_TRUE(Settings::Open(file));
+    Settings::SetInt("Level", 9);
+    Settings::Close();
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(10);
+        BillowTest::LogCapture logs;
+        int code = 0;
+        if (Settings::Open(file)) code |= 1;  // must say the file cannot keep anything
+        if (Settings::GetInt("Level") != 9) code |= 2;
+        Settings::SetInt("Level", 10);
+        if (Settings::GetInt("Level") != 10) code |= 4;
+        if (logs.Count(Engine::LogLevel::Error) != 1 ||
+            !logs.Contains(Engine::LogLevel::Error, "write-protected"))
+            code |= 8;
+        Settings::Close();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened as usable, 2: stored value not read, "
+                                         "4: a change did not last the run, 8: not told once";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    ASSERT_TRUE(Settings::Open(file));
+    EXPECT_EQ(Settings::GetInt("Level"), 9) << "the protected file is as it was";
+}
+
 TEST_F(SettingsTest, AnUnusableFolderIsReportedAndTheRunGoesOnInMemory) {
     BillowTest::WriteFile(dir / "plainfile", "x");
     BillowTest::LogCapture logs;
