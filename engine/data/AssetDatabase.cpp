@@ -137,19 +137,30 @@ std::string AssetDatabase::ReadText(std::string_view path) {
 }
 
 void AssetDatabase::WriteTextAtomically(const std::string& fullPath, std::string_view text) {
-    const std::string tmp = fullPath + ".tmp." + std::to_string(::getpid());
     {
         std::error_code ec;
         auto folder = std::filesystem::path(fullPath).parent_path();
         if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    }
+    // A fresh name of our own, created exclusively: never a file or link someone left at a
+    // name we could have been predicted to use.
+    std::string tmp = fullPath + ".tmp.XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        throw ContentError(fullPath, "",
+                           std::string("cannot create the file: ") + std::strerror(err));
     }
     auto failure = [&](const char* what) {
         int err = errno;
         ::unlink(tmp.c_str());
         return ContentError(fullPath, "", std::string(what) + ": " + std::strerror(err));
     };
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw failure("cannot create the file");
+    // mkostemp makes it private; content files are for everyone to read.
+    if (::fchmod(fd, 0644) != 0) {
+        ::close(fd);
+        throw failure("cannot create the file");
+    }
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -1,7 +1,9 @@
 #include "engine/io/Paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -39,12 +41,47 @@ std::string Absolute(const std::string& path) {
     return (ec ? fs::path(path) : p).lexically_normal().string();
 }
 
+// Ours alone: a real folder (not a link), owned by this user, closed to everyone else.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// Without a home folder the data go to the temporary folder, which every user can write to: a
+// name there may already be taken by someone else's folder or link. The usual name is used
+// only when it is (or can be made) our private folder; otherwise a fresh private one is made.
+std::string PrivateTemporaryFolder(const char* name) {
+    std::string base = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') base = t;
+    std::string path = base + "/" + name + "-" + std::to_string(::getuid());
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) path.clear();
+    if (!path.empty() && !IsPrivateFolder(path)) {
+        Console::LogWarning("'" + path + "' is not a private folder of this user; not using it");
+        path.clear();
+    }
+    if (path.empty()) {
+        std::string pattern = base + "/" + name + "-" + std::to_string(::getuid()) + "-XXXXXX";
+        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    if (path.empty()) {
+        Console::LogError(std::string("Cannot make a private folder for ") + name + " in '" + base +
+                          "'");
+        return base + "/" + name + "-" + std::to_string(::getuid());
+    }
+    return path;
+}
+
 std::string FromEnvironment(const char* xdgVar, const char* homeRelative, const char* tmpName) {
     if (const char* xdg = std::getenv(xdgVar); xdg && *xdg && xdg[0] == '/')
         return std::string(xdg) + "/billow";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/" + homeRelative + "/billow";
-    return std::string("/tmp/") + tmpName + "-" + std::to_string(::getuid());
+    std::string path = PrivateTemporaryFolder(tmpName);
+    if (Console::FirstTime(std::string("paths:nohome:") + xdgVar))
+        Console::LogWarning(std::string("Neither HOME nor ") + xdgVar + " is set: using '" + path +
+                            "', which the system may empty; pass --data-dir to choose");
+    return path;
 }
 
 // A folder we cannot create is reported once per setting; callers then fail on their own

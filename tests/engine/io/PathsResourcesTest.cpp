@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -63,6 +66,55 @@ TEST_F(PathsTest, WithoutXdgVariablesTheHomeFolderIsUsed) {
     ScopedEnv home("HOME", dir.path().c_str());
     Paths::SetPersistentDataPath("");
     EXPECT_EQ(Paths::persistentDataPath(), dir.path() + "/.local/share/billow");
+}
+
+// Without HOME the data go under the temporary folder, where anyone may have taken the name
+// first: only a private folder of ours is used, else a fresh private one.
+TEST_F(PathsTest, WithoutAHomeFolderTheDataGoToAPrivateFolderOfOurOwn) {
+    struct Case {
+        const char* name;
+        void (*occupy)(const std::string& usual, const std::string& elsewhere);
+        bool usualIsUsed;
+    } cases[] = {
+        {"free", [](const std::string&, const std::string&) {}, true},
+        {"ours already",
+         [](const std::string& usual, const std::string&) {
+             fs::create_directory(usual);
+             fs::permissions(usual, fs::perms::owner_all);
+         },
+         true},
+        {"open to others",
+         [](const std::string& usual, const std::string&) {
+             fs::create_directory(usual);
+             fs::permissions(usual, fs::perms::all);
+         },
+         false},
+        {"a link",
+         [](const std::string& usual, const std::string& elsewhere) {
+             fs::create_directory(elsewhere);
+             fs::permissions(elsewhere, fs::perms::owner_all);
+             fs::create_directory_symlink(elsewhere, usual);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        ScopedEnv data("XDG_DATA_HOME", nullptr);
+        ScopedEnv home("HOME", nullptr);
+        ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+        const std::string usual = tmp / ("billow-" + std::to_string(::getuid()));
+        c.occupy(usual, tmp / "elsewhere");
+        Paths::SetPersistentDataPath("");
+        const std::string chosen = Paths::persistentDataPath();
+        EXPECT_EQ(chosen == usual, c.usualIsUsed) << chosen;
+        EXPECT_EQ(fs::path(chosen).parent_path(), fs::path(tmp.path()));
+        struct stat st {};
+        ASSERT_EQ(::lstat(chosen.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
 }
 
 TEST_F(PathsTest, AGivenDataFolderIsMadeAbsoluteAndKeepsTheCacheInside) {
