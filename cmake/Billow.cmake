@@ -60,7 +60,10 @@ function(billow_test name)
     if(CMAKE_CXX_FLAGS MATCHES "sanitize=address" AND ARG_LABEL MATCHES "^(visual|scenario)$")
         set(env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
+    # NO_PRETTY_VALUES: a case's name is its name generator's, never the bytes of its value
+    # (which hold pointers and change from build to build).
     gtest_discover_tests(${name}
+        NO_PRETTY_VALUES
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${env}
         DISCOVERY_TIMEOUT 60)

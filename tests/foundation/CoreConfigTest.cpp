@@ -86,6 +86,9 @@ struct PatchCase {
     bool patchKept;
     bool warned;
 };
+void PrintTo(const PatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CorePatch : public CoreConfig, public ::testing::WithParamInterface<PatchCase> {};
 

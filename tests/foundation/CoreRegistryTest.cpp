@@ -138,6 +138,9 @@ struct OrderCase {
     std::vector<Service> services;  // probe numbers are the positions
     std::vector<int> expected;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistryOrder : public Registry, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -254,6 +257,9 @@ struct FailCase {
     bool ignored;  // listed in ignoredInitializationFailureTypes
     bool expected;
 };
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistryFailure : public Registry, public ::testing::WithParamInterface<FailCase> {};
 

@@ -207,6 +207,9 @@ struct CategoryCase {
     bool autogenerate;
     bool shown;
 };
+void PrintTo(const CategoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CategoryRules : public LoggerTest, public ::testing::WithParamInterface<CategoryCase> {};
 

@@ -35,6 +35,9 @@ struct CountryCase {
     Engine::Locale locale;
     const char* iso3;
 };
+void PrintTo(const CountryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeviceUtilsTest : public ::testing::TestWithParam<CountryCase> {};
 

@@ -101,6 +101,9 @@ struct FailureCase {
     NativeError expected;
     const char* messageHas;  // the failure names the place
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 NativeObjectPtr NewCounter() {
     return NativeClass(Counter::kName).New(Args(1)).AsObject();

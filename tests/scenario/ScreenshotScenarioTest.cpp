@@ -53,6 +53,9 @@ struct RefusedCase {
     std::vector<std::string> args;
     const char* message;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScreenshotRefused : public ::testing::TestWithParam<RefusedCase> {};
 

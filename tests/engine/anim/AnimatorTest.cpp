@@ -151,6 +151,9 @@ struct ConditionCase {
     float advance;
     const char* expected;
 };
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConditionTest : public AnimatorTest, public ::testing::WithParamInterface<ConditionCase> {};
 
@@ -367,6 +370,9 @@ struct BadAsset {
     const char* json;
     const char* place;  // expected ContentError::place()
 };
+void PrintTo(const BadAsset& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadAssetTest : public ::testing::TestWithParam<BadAsset> {};
 

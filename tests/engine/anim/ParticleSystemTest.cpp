@@ -105,6 +105,9 @@ struct ChildCase {
     bool parentPlaying, childPlaying;
     size_t parentCount, childCount;
 };
+void PrintTo(const ChildCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WithChildrenTest : public ParticleTest, public ::testing::WithParamInterface<ChildCase> {};
 

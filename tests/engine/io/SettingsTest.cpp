@@ -229,6 +229,9 @@ struct Damage {
     const char* name;
     std::function<void(const std::string& file)> apply;
 };
+void PrintTo(const Damage& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingsDamageTest : public SettingsTest, public ::testing::WithParamInterface<Damage> {};
 

@@ -42,6 +42,23 @@ struct ForceCase {
     float expected;  // x velocity after one step for a push of 10 along x
     const char* why;
 };
+// The mode's name, so that a failure and the test's name say which case it was.
+const char* ForceModeName(ForceMode mode) {
+    switch (mode) {
+        case ForceMode::Force:
+            return "Force";
+        case ForceMode::Acceleration:
+            return "Acceleration";
+        case ForceMode::Impulse:
+            return "Impulse";
+        case ForceMode::VelocityChange:
+            return "VelocityChange";
+    }
+    return "Unknown";
+}
+void PrintTo(const ForceCase& c, std::ostream* os) {
+    *os << ForceModeName(c.mode);
+}
 
 class ForceModeTest : public PhysicsTest::Fixture,
                       public ::testing::WithParamInterface<ForceCase> {};
@@ -69,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForceCase{ForceMode::Force, 10.0f / 2.0f * 0.02f, "F / m * dt"},
                       ForceCase{ForceMode::Acceleration, 10.0f * 0.02f, "a * dt, mass ignored"},
                       ForceCase{ForceMode::Impulse, 10.0f / 2.0f, "J / m"},
-                      ForceCase{ForceMode::VelocityChange, 10.0f, "dv, mass ignored"}));
+                      ForceCase{ForceMode::VelocityChange, 10.0f, "dv, mass ignored"}),
+    [](const auto& info) { return std::string(ForceModeName(info.param.mode)); });
 
 TEST_F(PhysicsTests, KinematicBodiesIgnoreForcesAndGravityFallsByTheStep) {
     Rigidbody* kin = FloatingBody("Kinematic", 1.0f);
@@ -238,6 +256,12 @@ struct MatrixCase {
     bool ignore;
     bool landsOnGround;
 };
+const char* MatrixCaseName(const MatrixCase& c) {
+    return c.ignore ? "Ignored" : "Colliding";
+}
+void PrintTo(const MatrixCase& c, std::ostream* os) {
+    *os << MatrixCaseName(c);
+}
 
 class CollisionMatrixTest : public PhysicsTest::Fixture,
                             public ::testing::WithParamInterface<MatrixCase> {};
@@ -259,7 +283,8 @@ TEST_P(CollisionMatrixTest, IgnoredLayersPassThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, CollisionMatrixTest,
-                         ::testing::Values(MatrixCase{false, true}, MatrixCase{true, false}));
+                         ::testing::Values(MatrixCase{false, true}, MatrixCase{true, false}),
+                         [](const auto& info) { return std::string(MatrixCaseName(info.param)); });
 
 TEST_F(PhysicsTests, ChangingAnObjectsLayerAtRunTimeRefilters) {
     Physics::IgnoreLayerCollision(7, 8);

@@ -13,6 +13,9 @@ struct PrimitiveCase {
     std::shared_ptr<Mesh> (*make)();
     Vector3 size;  // expected bounds size
 };
+void PrintTo(const PrimitiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const PrimitiveCase kPrimitives[] = {
     {"Box",

@@ -28,6 +28,9 @@ struct ParseCase {
     const char* input;
     const char* shown;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ParseCase kCases[] = {
     {"SpriteFirst", "<sprite=0> 250", "[0] 250"},

@@ -17,6 +17,9 @@ struct ReleaseCase {
     float offset, flick;
     int page, expected;
 };
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageAfterRelease : public ::testing::TestWithParam<ReleaseCase> {};
 
@@ -59,6 +62,9 @@ struct InertiaCase {
     float velocity, deceleration;
     bool inertia;
 };
+void PrintTo(const InertiaCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScrollInertia : public UITest::UIFixture,
                       public ::testing::WithParamInterface<InertiaCase> {};

@@ -59,6 +59,9 @@ struct BrokenCase {
     const char* name;
     const char* file;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrokenSprite : public SpriteAssetTest, public ::testing::WithParamInterface<BrokenCase> {};
 
