@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A write-protected file opens "fine" in SQLite, which then refuses every write. The progress
 // in it is read, changes live for this run, and the player is told once that they will not
-// be kept. Run in a child that is not root (root writes through any protection).
+// be kept. Run in a child that cannot write through file permissions (root loses that power).
 TEST_F(SettingsTest, AWriteProtectedFileIsReadAndThePlayerToldNothingWillBeKept) {
     ASSERT_TRUE(Settings::Open(file));
     Settings::SetInt("Level", 9);
@@ -303,12 +305,17 @@ TEST_F(SettingsTest, AWriteProtectedFileIsReadAndThePlayerToldNothingWillBeKept)
     std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(20);
-        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(10);
+        if (::geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct caps[2] = {};
+            if (::syscall(SYS_capget, &header, caps) != 0) ::_exit(10);
+            caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(10);
+        }
         BillowTest::LogCapture logs;
         int code = 0;
         if (Settings::Open(file)) code |= 1;  // must say the file cannot keep anything
