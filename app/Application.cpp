@@ -25,6 +25,7 @@
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
 #include "engine/io/WebRequest.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/window/Window.h"
@@ -149,7 +150,8 @@ int Run(const Options& o) {
         {{"headless", headless}, {"speed", o.speedMax ? "max" : "real"}, {"seed", Random::seed()}});
 
     // The framework's load hook: its configuration document and services start before the
-    // start-up scene. A document that cannot be read stops the application.
+    // start-up scene. A document that is there but cannot be read, or is not JSON, stops the
+    // application; with no document at all it warns and every service runs on its defaults.
     int code = 0;
     std::string frameworkError;
     if (!::Core::Bootstrap(&frameworkError)) {
@@ -168,6 +170,8 @@ int Run(const Options& o) {
                 Input::AddSource(script.get());
                 EventLog::Write("input_script", {{"file", o.script}, {"events", script->size()}});
             }
+            // Which layers collide: shipped content, like the scenes, so a broken file stops.
+            Physics::LoadLayerSettings(Paths::dataPath() + "/physics/LayerCollisionMatrix.json");
             SceneManager::LoadScene(0);
             int64_t frame = 0;
             while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {

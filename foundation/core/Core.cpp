@@ -170,13 +170,25 @@ void Core::LoadLocalConfig() {
     s.lastLoadCorrupted = false;
     std::optional<std::string> text;
     bool fromResource = false;
+    // A document that is there and cannot be read stops start-up like a corrupted one: going
+    // on with the other copy, or with none, would hide which settings are in force. Only a
+    // document that is not there at all is a warning.
+    auto unreadable = [&s](const std::string& what) {
+        s.lastLoadCorrupted = true;
+        Log::ErrorFormat("Config file '{0}' cannot be read.", what);
+        throw Talvane::Config::CorruptedConfigException();
+    };
     if (s.readStreamingAssets) {
         fs::path file = fs::path(Engine::Paths::streamingAssetsPath()) / "Core" / "config.json";
-        if (fs::is_regular_file(file)) text = ReadFile(file);
+        if (fs::is_regular_file(file)) {
+            text = ReadFile(file);
+            if (!text) unreadable(file.string());
+        }
     }
     if (!text) {
         text = Engine::Resources::LoadText("Core/config");
         fromResource = text.has_value();
+        if (!text && Engine::Resources::Exists("Core/config")) unreadable("Resources/Core/config");
     }
     if (!text) {
         s.hashValid = true;

@@ -103,50 +103,79 @@ TEST(StartupScenario, LargestSeedIsAccepted) {
     EXPECT_EQ(seed, 18446744073709551615u);
 }
 
-// A broken content file stops the run at start with the file, the place and the reason, and
-// exit code 2; the shipped content is untouched because the run reads a copy.
-TEST(StartupScenario, ABrokenSceneFileStopsWithFilePlaceAndReason) {
+// A broken content file (a scene, the layer matrix) stops the run at start with the file, the
+// place and the reason, and exit code 2; the shipped content is untouched because the run reads
+// a copy.
+TEST(StartupScenario, ABrokenContentFileStopsWithFilePlaceAndReason) {
     namespace fs = std::filesystem;
     std::string dir = BillowTest::MakeTempDir("billow-scenario-");
-    fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
-             fs::copy_options::recursive);
     struct Case {
+        const char* file;
         const char* text;
         const char* place;
         const char* reason;
     };
     const Case cases[] = {
-        {"{\"objects\": [ {\"name\": \"A\",, } ]}", "line 1", "syntax"},
-        {"{\"objects\": [ {\"components\": [ {\"type\": \"NoSuchThing\"} ]} ]}",
+        {"scenes/SampleScene.scene.json", "{\"objects\": [ {\"name\": \"A\",, } ]}", "line 1",
+         "syntax"},
+        {"scenes/SampleScene.scene.json",
+         "{\"objects\": [ {\"components\": [ {\"type\": \"NoSuchThing\"} ]} ]}",
          "/objects/0/components/0", "NoSuchThing"},
+        // The layer matrix is read by the game itself, not only by the tests.
+        {"physics/LayerCollisionMatrix.json", "{\"layers\": {\"40\": \"TooHigh\"}}", "layers.40",
+         "not a layer number"},
     };
     for (const Case& c : cases) {
-        std::ofstream(dir + "/content/scenes/SampleScene.scene.json") << c.text;
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir + "/content");
+        fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
+                 fs::copy_options::recursive);
+        std::ofstream(dir + "/content/" + c.file) << c.text;
         auto r = BillowTest::RunProcess(
             BILLOW_EXE, {"--headless", "--frames", "10", "--speed", "max", "--data-dir",
                          dir + "/data", "--content", dir + "/content"});
         EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find("SampleScene.scene.json"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(fs::path(c.file).filename().string()), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.place), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     }
 }
 
 // A configuration document that is not JSON stops start-up with the message that says which
-// file to look at; nothing of the game runs.
-TEST(StartupScenario, ACorruptedConfigurationStopsStartUpWithItsMessage) {
+// file to look at; nothing of the game runs. One that is not there at all is only a warning:
+// the services run on their defaults and the game starts.
+TEST(StartupScenario, ACorruptedConfigurationStopsStartUpAMissingOneWarns) {
     namespace fs = std::filesystem;
-    std::string dir = BillowTest::MakeTempDir("billow-scenario-");
-    fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
-             fs::copy_options::recursive);
-    std::ofstream(dir + "/content/Resources/Core/config.json") << "{ \"logger\": [ ";
-    std::string log = dir + "/events.jsonl";
-    auto r = BillowTest::RunProcess(
-        BILLOW_EXE, {"--headless", "--frames", "10", "--speed", "max", "--data-dir", dir + "/data",
-                     "--content", dir + "/content", "--event-log", log});
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("Corrupted config file. Check config.json."), std::string::npos) << r.err;
-    for (auto& rec : Records(log)) EXPECT_NE(rec["type"], "scene_loaded") << rec.dump();
+    struct Case {
+        const char* name;
+        bool remove;  // both copies, or else the packed one corrupted
+        int exitCode;
+        const char* message;
+        size_t scenes;
+    };
+    for (const Case& c :
+         {Case{"corrupted", false, 2, "Corrupted config file. Check config.json.", 0},
+          Case{"missing", true, 0, "Local config not found", 3}}) {
+        SCOPED_TRACE(c.name);
+        std::string dir = BillowTest::MakeTempDir("billow-scenario-");
+        fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
+                 fs::copy_options::recursive);
+        if (c.remove) {
+            fs::remove(dir + "/content/Resources/Core/config.json");
+            fs::remove(dir + "/content/StreamingAssets/Core/config.json");
+        } else {
+            std::ofstream(dir + "/content/Resources/Core/config.json") << "{ \"logger\": [ ";
+        }
+        std::string log = dir + "/events.jsonl";
+        auto r = BillowTest::RunProcess(
+            BILLOW_EXE, {"--headless", "--frames", "10", "--speed", "max", "--data-dir",
+                         dir + "/data", "--content", dir + "/content", "--event-log", log});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        size_t scenes = 0;
+        for (auto& rec : Records(log)) scenes += rec["type"] == "scene_loaded";
+        EXPECT_EQ(scenes, c.scenes);
+    }
 }
 
 // --script plays its taps through the run; a broken script stops it before the first frame.
