@@ -30,7 +30,9 @@
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/window/Window.h"
 #include "foundation/core/Core.h"
+#include "platform/AnalyticsUploader.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/ServiceEndpoints.h"
 
 namespace App {
 namespace {
@@ -130,6 +132,8 @@ int Run(const Options& o) {
     // The URL opener and the advertising identifier; the bridge's classes register themselves.
     Platform::DesktopPlatform::Install();
     StartAudio(headless, o.mute);
+    if (!o.backend.empty()) Platform::ServiceEndpoints::UseBackend(o.backend);
+    if (!o.caFile.empty()) WebRequest::SetCaFile(o.caFile);
 
     MainThreadQueue::BindMainThread();
     ManualClock manual;
@@ -142,6 +146,12 @@ int Run(const Options& o) {
     }
     Time::SetTargetFrameRate(60);
 
+    // The analytics collector's client; its queue survives the run, so start-up sends what an
+    // earlier run left.
+    Platform::AnalyticsUploader::Install().Record(
+        "session_start", {{"version", Engine::Application::version()},
+                          {"headless", headless},
+                          {"backend", Platform::ServiceEndpoints::backend().value_or("")}});
     if (o.seed) Random::InitState(*o.seed);
     StartupScenes::Install();
     SceneManager::SetBuildList(StartupScenes::BuildList());
@@ -204,6 +214,8 @@ int Run(const Options& o) {
             code = 2;
         }
     }
+    // Delivers what the collector can take quickly; the rest waits in the queue file.
+    Platform::AnalyticsUploader::Uninstall();
     ::Core::ShutDown(true);
     if (script) Input::RemoveSource(script.get());
     EngineLoop::Reset();

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/ServiceEndpoints.h"
+
 namespace App {
 namespace {
 // An empty folder or file name would quietly stand for the default.
@@ -55,6 +57,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--script", o.script, "Play the timed taps and drags of this file (JSON)")
         ->check(CLI::ExistingFile);
     cli.add_flag("--mute", o.mute, "No sound this run (the stored mute setting is kept)");
+    cli.add_option("--backend", o.backend,
+                   "Point every service at this server (http[s]://host:port), e.g. billow-backend")
+        ->check(CLI::Validator(
+            [](std::string& url) {
+                std::string why;
+                return Platform::ServiceEndpoints::IsServerUrl(url, &why) ? std::string() : why;
+            },
+            "URL"));
+    cli.add_option("--ca-file", o.caFile, "Trust the certificates of this PEM file for https")
+        ->check(CLI::ExistingFile);
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

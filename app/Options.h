@@ -20,6 +20,8 @@ struct Options {
     std::string screenshot;  // write frame `frames` (the last one) to this PNG
     std::string script;      // timed taps and drags to play (JSON)
     bool mute = false;       // no sound this run; the stored mute setting is left alone
+    std::string backend;     // every service's server (a billow-backend); empty: the shipped ones
+    std::string caFile;      // PEM certificates to trust for https instead of the system's
 };
 
 // A seed as written on the command line: decimal digits of a value below 2^64, nothing else.

@@ -61,7 +61,7 @@ const char* ToString(WebRequestResult r) {
 
 namespace detail {
 struct WebTransfer {
-    std::string method, url, body, downloadPath, tempPath;
+    std::string method, url, body, downloadPath, tempPath, caFile;
     std::vector<Header> headers;
     double timeout = 0.0;
     bool follow = true;
@@ -302,6 +302,7 @@ private:
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (!t.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caFile.c_str());
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Billow/" BILLOW_VERSION);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -588,6 +589,7 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
     t->timeout = timeout_;
     t->follow = followRedirects_;
     t->maxBytes = maxResponseBytes_;
+    t->caFile = caFile();
     t->self = t;
     t->secure = url_.size() >= 8 &&
                 Ascii::EqualsIgnoreCase(std::string_view(url_).substr(0, 8), "https://");
@@ -656,6 +658,27 @@ void WebRequest::Shutdown() {
 
 size_t WebRequest::InFlight() {
     return Live().size();
+}
+
+namespace {
+std::mutex& CaFileMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string& CaFilePath() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void WebRequest::SetCaFile(std::string path) {
+    std::lock_guard lock(CaFileMutex());
+    CaFilePath() = std::move(path);
+}
+
+std::string WebRequest::caFile() {
+    std::lock_guard lock(CaFileMutex());
+    return CaFilePath();
 }
 
 }  // namespace Engine

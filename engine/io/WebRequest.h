@@ -104,6 +104,11 @@ public:
     // owners may be gone) and stops the worker thread. The next Send starts it again. Runs at
     // exit and on an engine reset.
     static void Shutdown();
+    // A PEM file of certificates to trust for https in place of the system's store; empty
+    // (the default) for the system's. Read when a request is sent. Verification of the peer
+    // and of its host name stays on either way.
+    static void SetCaFile(std::string path);
+    static std::string caFile();
     // Requests sent and not yet completed.
     static size_t InFlight();
 
