@@ -205,7 +205,7 @@ bool AnalyticsUploader::Record(std::string_view name, json params) {
     return stored;
 }
 
-void AnalyticsUploader::OnUpdate(float) {
+void AnalyticsUploader::OnUpdate() {
     if (request_ || stopped_ || queue_.empty()) return;
     if (Engine::Time::realtimeSinceStartup() < nextAttemptAt_) return;
     SendBatch(settings_.requestTimeoutSeconds);

@@ -78,7 +78,7 @@ public:
     const std::string& queueFile() const { return settings_.queueFile; }
 
     // Sends what is due now: called every frame.
-    void OnUpdate(float dt) override;
+    void OnUpdate() override;
     // An engine reset ends requests in flight without a word; start over from the queue.
     void OnReset() override;
 
