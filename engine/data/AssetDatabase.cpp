@@ -30,6 +30,7 @@ struct State {
     std::vector<LoaderEntry> loaders;
     std::unordered_map<std::string, std::shared_ptr<Asset>> cache;
     std::vector<std::string> loading;  // paths being loaded now, outermost first
+    std::vector<const IAssetPack*> packs;
 };
 State& S() {
     static State s;  // built on first use: loaders register during static initialisation
@@ -51,6 +52,12 @@ std::string Normalise(std::string_view path) {
         i = j + 1;
     }
     return out;
+}
+
+const std::string* FindPacked(const std::string& normalised) {
+    for (const IAssetPack* pack : S().packs)
+        if (const std::string* bytes = pack->Find(normalised)) return bytes;
+    return nullptr;
 }
 
 const LoaderEntry* LoaderFor(std::string_view path) {
@@ -118,12 +125,14 @@ std::string AssetDatabase::FullPath(std::string_view path) {
 
 bool AssetDatabase::Exists(std::string_view path) {
     if (!IsSafePath(path)) return false;
+    if (FindPacked(Normalise(path))) return true;
     struct stat st {};
     return ::stat(FullPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string AssetDatabase::ReadText(std::string_view path) {
     const std::string full = FullPath(path);
+    if (const std::string* packed = FindPacked(Normalise(path))) return *packed;
     std::ifstream in(full, std::ios::binary);
     if (!in) {
         int err = errno;
@@ -202,14 +211,15 @@ std::shared_ptr<Asset> AssetDatabase::Load(std::string_view rawPath) {
         for (auto& l : s.loaders) known += (known.empty() ? "" : ", ") + l.extension;
         throw ContentError(path, "", "no loader reads this kind of file (known: " + known + ")");
     }
-    if (loader->missing == WhenMissing::Error && !Exists(path))
+    const std::string* packed = FindPacked(path);
+    if (!packed && loader->missing == WhenMissing::Error && !Exists(path))
         throw ContentError(path, "", "no such asset file (" + FullPath(path) + ")");
 
     AssetLoader load = loader->load;  // the loader may register others and move the table
     s.loading.push_back(path);
     std::shared_ptr<Asset> asset;
     try {
-        asset = load(AssetSource{path, FullPath(path)});
+        asset = load(AssetSource{path, FullPath(path), packed});
     } catch (...) {
         s.loading.pop_back();
         throw;
@@ -230,6 +240,33 @@ std::shared_ptr<Asset> AssetDatabase::FindLoaded(std::string_view path) {
     if (!IsSafePath(path)) return nullptr;
     auto it = S().cache.find(Normalise(path));
     return it == S().cache.end() ? nullptr : it->second;
+}
+
+void AssetDatabase::Mount(const IAssetPack* pack) {
+    auto& packs = S().packs;
+    if (pack && std::find(packs.begin(), packs.end(), pack) == packs.end()) packs.push_back(pack);
+}
+
+void AssetDatabase::Unmount(const IAssetPack* pack) {
+    auto& packs = S().packs;
+    packs.erase(std::remove(packs.begin(), packs.end(), pack), packs.end());
+}
+
+const IAssetPack* AssetDatabase::FindPack(std::string_view path) {
+    if (!IsSafePath(path)) return nullptr;
+    const std::string normalised = Normalise(path);
+    for (const IAssetPack* pack : S().packs)
+        if (pack->Find(normalised)) return pack;
+    return nullptr;
+}
+
+void AssetDatabase::Forget(std::string_view path) {
+    if (!IsSafePath(path)) return;
+    auto& cache = S().cache;
+    if (auto it = cache.find(Normalise(path)); it != cache.end()) {
+        auto doomed = std::move(it->second);  // its destructor may reach the table
+        cache.erase(it);
+    }
 }
 
 size_t AssetDatabase::UnloadUnusedAssets() {

@@ -26,8 +26,19 @@ namespace Engine {
 struct AssetSource {
     std::string path;      // as asked for, normalised ("materials/Skin.material.json")
     std::string fullPath;  // on disk
+    // The file's bytes when a mounted pack holds it (then there is no file at fullPath).
+    const std::string* packed = nullptr;
     // The whole file; ContentError when it cannot be read.
     std::string ReadText() const;
+};
+
+// Content held in memory instead of the content folder (a loaded asset bundle). While mounted,
+// the paths it holds read from it, ahead of the content folder.
+class IAssetPack {
+public:
+    virtual ~IAssetPack() = default;
+    // The bytes of the file at `path` (normalised), or null when the pack does not hold it.
+    virtual const std::string* Find(std::string_view path) const = 0;
 };
 
 using AssetLoader = std::function<std::shared_ptr<Asset>(const AssetSource& source)>;
@@ -65,6 +76,14 @@ public:
     // The registered loader type for a file name ("Prefab"), empty when none matches.
     static std::string LoaderTypeFor(std::string_view path);
 
+    // Packs are searched in mounting order; the pack must outlive its mount.
+    static void Mount(const IAssetPack* pack);
+    static void Unmount(const IAssetPack* pack);
+    // The mounted pack holding `path`, or null.
+    static const IAssetPack* FindPack(std::string_view path);
+    // Drops the cached asset at `path` (its holders keep it); the next Load reads it again.
+    static void Forget(std::string_view path);
+
     // Frees every cached asset that nothing outside the cache holds (repeated, so an asset
     // only kept by another freed asset goes too). Returns how many were freed.
     static size_t UnloadUnusedAssets();
@@ -77,7 +96,8 @@ public:
     static bool IsSafePath(std::string_view path, std::string* why = nullptr);
     // The file on disk for a content path; ContentError for an unsafe path.
     static std::string FullPath(std::string_view path);
-    // Reads a content file whole; ContentError when it is missing or unreadable.
+    // Reads a content file (or a mounted pack's file) whole; ContentError when it is missing or
+    // unreadable.
     static std::string ReadText(std::string_view path);
     // Writes the file at `fullPath` (creating its folders) through a temporary file and a
     // rename, so a crash never leaves half a file. ContentError on failure.

@@ -64,6 +64,7 @@ struct WebTransfer {
     std::string method, url, body, downloadPath, tempPath, caFile;
     std::vector<Header> headers;
     double timeout = 0.0;
+    double stallTimeout = 60.0;
     bool follow = true;
     uint64_t maxBytes = 0;
 
@@ -80,6 +81,7 @@ struct WebTransfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool tooLarge = false;
     bool writeFailed = false;
+    int writeErrno = 0;
     uint64_t received = 0;
     uint64_t lastPosted = 0;
     std::weak_ptr<WebTransfer> self;  // for progress posts made from inside curl
@@ -130,6 +132,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (t->file) {
         if (std::fwrite(data, 1, n, t->file) != n) {
             t->writeFailed = true;
+            t->writeErrno = errno;
             return 0;  // ends the transfer with a write error
         }
         return n;
@@ -280,6 +283,7 @@ private:
                          std::to_string(++counter);
             t.file = std::fopen(t.tempPath.c_str(), "wbx");
             if (!t.file) {
+                t.writeErrno = errno;
                 why = "cannot write '" + t.tempPath +
                       "': " + std::error_code(errno, std::generic_category()).message();
                 t.tempPath.clear();  // nothing of ours to remove
@@ -300,7 +304,8 @@ private:
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                          timeoutMs > 0 ? std::min(timeoutMs, 30000L) : 30000L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, static_cast<long>(std::ceil(t.stallTimeout))));
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         if (!t.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caFile.c_str());
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Billow/" BILLOW_VERSION);
@@ -366,7 +371,9 @@ private:
             // The file is renamed into place on the main thread; make it whole on disk first,
             // so a cache entry that exists is never a truncated one.
             bool ok = std::fflush(t->file) == 0 && ::fsync(::fileno(t->file)) == 0;
+            if (!ok && !t->writeErrno) t->writeErrno = errno;
             ok = std::fclose(t->file) == 0 && ok;
+            if (!ok && !t->writeErrno) t->writeErrno = errno;
             t->file = nullptr;
             if (!ok && result == WebRequestResult::Success) {
                 result = WebRequestResult::DataProcessingError;
@@ -476,6 +483,7 @@ void DeliverCompletion(std::shared_ptr<WebTransfer> t, WebRequestResult result, 
             if (ec) {
                 result = WebRequestResult::DataProcessingError;
                 error = "cannot move the download to '" + t.downloadPath + "': " + ec.message();
+                t.writeErrno = ec.value();
             }
             if (result != WebRequestResult::Success) fs::remove(t.tempPath, ec);
             t.tempPath.clear();
@@ -505,6 +513,7 @@ void detail::WebTransfer::Deliver(WebRequest& r, WebRequestResult result, std::s
     r.responseHeaders_ = std::move(responseHeaders);
     r.text_ = std::move(responseBody);
     r.downloadedBytes_ = received;
+    r.systemError_ = result == WebRequestResult::DataProcessingError ? writeErrno : 0;
     r.Finish(result, std::move(error), true);
 }
 
@@ -566,6 +575,12 @@ WebRequest& WebRequest::SetTimeout(double seconds) {
     return *this;
 }
 
+WebRequest& WebRequest::SetStallTimeout(double seconds) {
+    // NaN keeps the default; anything else is held between a second and a day.
+    if (!std::isnan(seconds)) stallTimeout_ = std::clamp(seconds, 1.0, 86400.0);
+    return *this;
+}
+
 WebRequest& WebRequest::SetFollowRedirects(bool follow) {
     followRedirects_ = follow;
     return *this;
@@ -587,6 +602,7 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
     t->headers = requestHeaders_;
     t->downloadPath = downloadPath_;
     t->timeout = timeout_;
+    t->stallTimeout = stallTimeout_;
     t->follow = followRedirects_;
     t->maxBytes = maxResponseBytes_;
     t->caFile = caFile();

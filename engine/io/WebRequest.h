@@ -57,7 +57,7 @@ public:
     WebRequest& SetRequestHeader(std::string name, std::string value);
     WebRequest& SetBody(std::string body);
     // The whole request's time limit; 0 (the default), a negative, NaN or infinite value for
-    // none. A transfer that receives nothing for 60 s ends as Timeout either way.
+    // none. A transfer that stalls ends as Timeout either way (SetStallTimeout).
     WebRequest& SetTimeout(double seconds);
     // On by default (up to 10 hops). When off, a redirect is the answer: its status and its
     // "Location" header are what the caller sees. An https request is never redirected to
@@ -65,6 +65,9 @@ public:
     WebRequest& SetFollowRedirects(bool follow);
     // Largest body kept in memory; more is a DataProcessingError. Downloads have no limit.
     WebRequest& SetMaxResponseBytes(uint64_t bytes);
+    // How long a transfer may go on receiving less than a byte a second (counted in real
+    // seconds by the worker) before it ends as Timeout; 60 s by default, at least 1 s.
+    WebRequest& SetStallTimeout(double seconds);
 
     // Starts the transfer (once; later calls do nothing) and returns the request.
     std::shared_ptr<WebRequest> Send();
@@ -86,6 +89,9 @@ public:
     long responseCode() const { return responseCode_; }
     // Empty on success; otherwise what went wrong, for logs.
     const std::string& error() const { return error_; }
+    // The errno of a failed file write or rename of a download (ENOSPC when the disk is
+    // full); 0 otherwise.
+    int systemError() const { return systemError_; }
     // The body (not for downloads).
     const std::string& text() const { return text_; }
     // Headers of the last answer, in arrival order; names as sent. Lookup ignores case.
@@ -129,6 +135,7 @@ private:
     std::vector<std::pair<std::string, std::string>> requestHeaders_;
     std::string downloadPath_;
     double timeout_ = 0.0;
+    double stallTimeout_ = 60.0;
     bool followRedirects_ = true;
     uint64_t maxResponseBytes_ = 64ull << 20;
 
@@ -138,6 +145,7 @@ private:
     WebRequestResult result_ = WebRequestResult::InProgress;
     long responseCode_ = 0;
     std::string error_;
+    int systemError_ = 0;
     std::string text_;
     std::vector<std::pair<std::string, std::string>> responseHeaders_;
     uint64_t downloadedBytes_ = 0;

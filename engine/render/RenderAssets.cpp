@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Console.h"
 #include "engine/core/ContentError.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/ContentParse.h"
@@ -28,7 +29,13 @@ namespace Engine {
 namespace {
 
 std::shared_ptr<Asset> LoadImage(const AssetSource& src) {
-    return Texture::Load(src.fullPath);
+    if (!src.packed) return Texture::Load(src.fullPath);
+    std::string why;
+    auto bytes = reinterpret_cast<const uint8_t*>(src.packed->data());
+    if (auto texture = Texture::Decode(bytes, src.packed->size(), &why)) return texture;
+    if (Console::FirstTime("texture:" + src.path))
+        Console::LogError("Texture could not be loaded: " + src.path + " (" + why + ")");
+    return std::make_shared<Texture>(*Texture::Placeholder());
 }
 
 const AssetLoaderRegistrar kPng{"Texture", ".png", LoadImage,
