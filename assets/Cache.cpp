@@ -14,6 +14,7 @@
 
 #include "assets/AssetsUtility.h"
 #include "engine/core/Console.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/io/Paths.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/logger/Log.h"
@@ -36,50 +37,6 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     return text;
 }
 
-std::error_code LastError() {
-    return {errno, std::generic_category()};
-}
-
-// Writes `text` to `path` through a synced temporary file beside it and a rename, then syncs
-// the folder so that the rename (and the file renamed into this folder before it) is durable.
-void WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::system_error(LastError(), "cannot create '" + tmp + "'");
-    auto fail = [&](const char* what) {
-        std::error_code ec = LastError();
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw std::system_error(ec, std::string(what) + " '" + tmp + "'");
-    };
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write");
-        }
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0) fail("cannot sync");
-    if (::close(fd) != 0) {
-        std::error_code ec = LastError();
-        ::unlink(tmp.c_str());
-        throw std::system_error(ec, "cannot write '" + tmp + "'");
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::error_code ec = LastError();
-        ::unlink(tmp.c_str());
-        throw std::system_error(ec, "cannot replace '" + path + "'");
-    }
-    const std::string folder = fs::path(path).parent_path().string();
-    if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 // The stem of a path: without the extension of its last segment.
 std::string WithoutExtension(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -90,8 +47,9 @@ std::string WithoutExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
-// The process id in a temporary name ("x.part-1234-5" from a download, "x.meta.tmp.1234" from
-// a meta write), or 0 when the name is not one.
+// What a temporary name says about its writer: the process id of a download ("x.part-1234-5"),
+// -1 for a meta write ("x.meta.tmp.Ab3xQz", which lasts microseconds, so one found at start-up
+// was cut short), 0 when the name is not a temporary one.
 pid_t TemporaryOwner(const std::string& name) {
     auto number = [&](size_t at) -> pid_t {
         pid_t pid = 0;
@@ -101,17 +59,19 @@ pid_t TemporaryOwner(const std::string& name) {
         return i > at ? pid : 0;
     };
     if (size_t at = name.rfind(".part-"); at != std::string::npos) return number(at + 6);
-    if (size_t at = name.rfind(".tmp."); at != std::string::npos) return number(at + 5);
+    if (name.find(".tmp.") != std::string::npos) return -1;
     return 0;
 }
 
 bool ProcessIsAlive(pid_t pid) {
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+    if (pid <= 0) return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 std::string Relative(const fs::path& full) {
-    std::error_code ec;
-    return fs::relative(full, Engine::Paths::persistentDataPath(), ec).generic_string();
+    return full.lexically_normal()
+        .lexically_relative(fs::path(Engine::Paths::persistentDataPath()).lexically_normal())
+        .generic_string();
 }
 
 }  // namespace
@@ -149,7 +109,11 @@ std::optional<AssetMetadata> Cache::LoadFileMeta(const std::string& fileMetaPath
 
 void Cache::SaveFileMeta(const AssetMetadata& assetMetadata, const std::string& fileMetaPath,
                          TargetDirectory targetDirectory) {
-    WriteAtomically(FullPath(fileMetaPath, targetDirectory), assetMetadata.ToJson());
+    const std::string full = FullPath(fileMetaPath, targetDirectory);
+    std::string what;
+    if (std::error_code ec =
+            Engine::AssetDatabase::WriteFileAtomically(full, assetMetadata.ToJson(), &what))
+        throw std::system_error(ec, what + " (" + full + ")");
 }
 
 std::optional<Cache::Entry> Cache::FindEntry(const std::string& relativePath,

@@ -146,46 +146,57 @@ std::string AssetDatabase::ReadText(std::string_view path) {
 }
 
 void AssetDatabase::WriteTextAtomically(const std::string& fullPath, std::string_view text) {
+    std::string what;
+    if (std::error_code ec = WriteFileAtomically(fullPath, text, &what))
+        throw ContentError(fullPath, "", what + ": " + ec.message());
+}
+
+std::error_code AssetDatabase::WriteFileAtomically(const std::string& fullPath,
+                                                   std::string_view text, std::string* what) {
     {
         std::error_code ec;
         auto folder = std::filesystem::path(fullPath).parent_path();
         if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     }
+    auto failure = [&](const char* step, const std::string& remove) {
+        std::error_code ec(errno, std::generic_category());
+        if (!remove.empty()) ::unlink(remove.c_str());
+        if (what) *what = step;
+        return ec;
+    };
     // A fresh name of our own, created exclusively: never a file or link someone left at a
     // name we could have been predicted to use.
     std::string tmp = fullPath + ".tmp.XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        throw ContentError(fullPath, "",
-                           std::string("cannot create the file: ") + std::strerror(err));
-    }
-    auto failure = [&](const char* what) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        return ContentError(fullPath, "", std::string(what) + ": " + std::strerror(err));
+    if (fd < 0) return failure("cannot create the file", {});
+    auto fail = [&](const char* step) {
+        auto ec = failure(step, tmp);
+        ::close(fd);
+        return ec;
     };
     // mkostemp makes it private; content files are for everyone to read.
-    if (::fchmod(fd, 0644) != 0) {
-        ::close(fd);
-        throw failure("cannot create the file");
-    }
+    if (::fchmod(fd, 0644) != 0) return fail("cannot create the file");
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            throw failure("writing failed");
+            return fail("writing failed");
         }
         done += size_t(n);
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        throw failure("writing failed");
+    if (::fsync(fd) != 0) return fail("writing failed");
+    if (::close(fd) != 0) return failure("writing failed", tmp);
+    if (::rename(tmp.c_str(), fullPath.c_str()) != 0)
+        return failure("cannot replace the file", tmp);
+    // The folder is synced too, so that the new name survives a power cut.
+    const std::string folder = std::filesystem::path(fullPath).parent_path().string();
+    if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
-    if (::close(fd) != 0) throw failure("writing failed");
-    if (::rename(tmp.c_str(), fullPath.c_str()) != 0) throw failure("cannot replace the file");
+    return {};
 }
 
 std::string AssetDatabase::LoaderTypeFor(std::string_view path) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/Asset.h"
@@ -102,6 +103,10 @@ public:
     // Writes the file at `fullPath` (creating its folders) through a temporary file and a
     // rename, so a crash never leaves half a file. ContentError on failure.
     static void WriteTextAtomically(const std::string& fullPath, std::string_view text);
+    // The same without throwing: the error (ENOSPC when the disk is full), with what failed in
+    // `what`. The folder is synced after the rename, so the new name survives a power cut.
+    static std::error_code WriteFileAtomically(const std::string& fullPath, std::string_view text,
+                                               std::string* what = nullptr);
 
 private:
     [[noreturn]] static void ThrowWrongType(std::string_view path, const char* expected);
