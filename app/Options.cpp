@@ -67,6 +67,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
             "URL"));
     cli.add_option("--ca-file", o.caFile, "Trust the certificates of this PEM file for https")
         ->check(CLI::ExistingFile);
+    cli.add_flag("--accept-privacy", o.acceptPrivacy,
+                 "Headless: accept the privacy popup as a user who accepts");
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

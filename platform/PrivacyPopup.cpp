@@ -52,7 +52,7 @@ State& state() {
 class PopupBehaviour final : public Engine::Behaviour {
 public:
     Engine::Ref<Engine::Button> privacy, terms, accept;
-    std::string termsUrl, privacyUrl;
+    PrivacyPopup::Texts texts;
     std::optional<float> pausedTimeScale;  // the scale to restore
     bool answered = false;
 
@@ -64,7 +64,7 @@ public:
         Resume();
         if (!answered) {
             Engine::EventLog::Write("privacy_popup_closed", {{"answer", "none"}});
-            Engine::Console::LogWarning("The privacy popup was closed without an answer");
+            Engine::Console::Log("The privacy popup was closed without an answer");
         }
     }
     void Open(const std::string& which, const std::string& url) {
@@ -133,10 +133,10 @@ void Build(PopupBehaviour& popup, const PrivacyPopup::Texts& t) {
                               kAccentEdge, kWhite, 64);
     Engine::Ref<PopupBehaviour> self(&popup);
     popup.privacy->onClick.Add([self] {
-        if (auto* s = self.Get()) s->Open("privacy", s->privacyUrl);
+        if (auto* s = self.Get()) s->Open("privacy", s->texts.privacyUrl);
     });
     popup.terms->onClick.Add([self] {
-        if (auto* s = self.Get()) s->Open("terms", s->termsUrl);
+        if (auto* s = self.Get()) s->Open("terms", s->texts.termsUrl);
     });
     popup.accept->onClick.Add([self] {
         if (auto* s = self.Get()) s->Accept();
@@ -180,8 +180,7 @@ bool PrivacyPopup::Show(const Texts& texts) {
     go->AddComponent<Engine::RectTransform>();
     go->AddComponent<Engine::Canvas>()->sortingOrder = 1000;  // over every screen of the game
     auto* popup = go->AddComponent<PopupBehaviour>();
-    popup->termsUrl = texts.termsUrl;
-    popup->privacyUrl = texts.privacyUrl;
+    popup->texts = texts;
     Build(*popup, texts);
     s.open = popup;
     if (s.pauseGame) {
@@ -197,6 +196,11 @@ bool PrivacyPopup::Show(const Texts& texts) {
         Engine::EventLog::Write("privacy_popup_waiting");
     }
     return true;
+}
+
+std::optional<PrivacyPopup::Texts> PrivacyPopup::CurrentTexts() {
+    if (!IsOpen()) return std::nullopt;
+    return state().open.Get()->texts;
 }
 
 bool PrivacyPopup::Press(Control control) {

@@ -46,6 +46,8 @@ public:
     static bool IsOpen();
     // Presses a control of the open popup as a click would; false when none is open.
     static bool Press(Control control);
+    // What the open popup shows; none when it is closed.
+    static std::optional<Texts> CurrentTexts();
     // The centre of a control of the open popup, in screen pixels from the bottom left.
     static std::optional<Engine::Vector2> ScreenPosition(Control control);
 

@@ -42,6 +42,8 @@ Tasks::Task<ConsentViewResult> PrivacyPolicyView::Show(ConsentStatusList consent
     if (taskCompletionSource)
         co_return ConsentViewResult("Can't show multiple consent screens at once");
     taskCompletionSource.emplace();
+    // Another view's popup may hold the proxy: a failure here must leave it to that view.
+    bool proxyWasThere = Utility::NativeProxyUtility::Find(ProxyObjectName) != nullptr;
     auto* controller =
         Utility::NativeProxyUtility::GetOrAddNativeProxy<PrivacyPolicyViewController>(
             ProxyObjectName);
@@ -73,7 +75,7 @@ Tasks::Task<ConsentViewResult> PrivacyPolicyView::Show(ConsentStatusList consent
     } catch (...) {
         // Nothing is on screen: leave no proxy behind, and let the request fail.
         Unsubscribe();
-        Utility::NativeProxyUtility::RemoveNativeProxy(ProxyObjectName);
+        if (!proxyWasThere) Utility::NativeProxyUtility::RemoveNativeProxy(ProxyObjectName);
         taskCompletionSource.reset();
         throw;
     }

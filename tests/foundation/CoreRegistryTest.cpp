@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "FoundationSupport.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EngineLoop.h"
 #include "foundation/core/AsyncCoreService.h"
 #include "foundation/core/Core.h"
 #include "foundation/core/CoreInitializer.h"
@@ -69,6 +71,18 @@ public:
 protected:
     void Initialize(std::function<void(bool)> callback) override { pending = std::move(callback); }
     void Deinitialize(std::function<void()> callback) override { callback(); }
+};
+
+// Stops when the test says so.
+class SlowToStop : public Talvane::AsyncCoreService {
+public:
+    static inline std::function<void()> pendingStop;
+
+protected:
+    void Initialize(std::function<void(bool)> callback) override { callback(true); }
+    void Deinitialize(std::function<void()> callback) override {
+        pendingStop = std::move(callback);
+    }
 };
 
 // Probe N under `name`, known by the interfaces `with` lists.
@@ -397,6 +411,51 @@ TEST_F(Registry, AFormerClassNameInTheConfigurationResolvesToTheCurrentClass) {
     EXPECT_EQ(Core::LoggerConfigurator(),
               Core::GetService<Talvane::Logging::ILoggerConfiguratorService>());
     EXPECT_FALSE(log.Has(LogLevel::Error, "was not found in Assembly"));
+}
+
+TEST_F(Registry, TearDownWaitsForAServiceThatStopsLaterWithABound) {
+    Engine::ManualClock clock;
+    Engine::EngineLoop::Reset();
+    Engine::EngineLoop::SetClock(&clock);
+    Engine::EngineLoop::SetFixedFrameTime(1.0 / 60.0);
+    auto table = [] {
+        return std::vector<ServiceInfo>{Make(0, Plain, "Tests.First"),
+                                        MakeServiceInfo<SlowToStop>("Tests.Slow")};
+    };
+
+    // It reports: the services before it in the order wait for that, then the callback runs.
+    ASSERT_EQ(Start(table()), true);
+    bool done = false;
+    Core::Deinitialize([&] { done = true; });
+    EXPECT_TRUE(Core::IsDeinitializing());
+    EXPECT_TRUE(Core::GetService<Probe<0>>()->IsInitialized()) << "torn down before its turn";
+    ASSERT_TRUE(SlowToStop::pendingStop);
+    std::exchange(SlowToStop::pendingStop, nullptr)();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(Core::IsDeinitializing());
+    EXPECT_FALSE(Core::GetService<Probe<0>>()->IsInitialized());
+
+    // It never reports: the bound ends the wait, and a report after the instances were dropped
+    // touches nothing.
+    ASSERT_EQ(Start(table()), true);
+    done = false;
+    Core::ShutDown(true, [&] { done = true; });
+    int frames = 0;
+    while (!done && frames < 600) {
+        Engine::EngineLoop::RunFrame();
+        ++frames;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GE(frames, 300) << "5 s of frames of 1/60 s";
+    EXPECT_TRUE(log.Has(LogLevel::Error,
+                        "Service of type 'Tests.Slow' did not finish deinitializing within 5 s. "
+                        "Tear-down goes on without it."));
+    EXPECT_EQ(Core::GetService<SlowToStop>(), nullptr);
+    std::exchange(SlowToStop::pendingStop, nullptr)();
+
+    Engine::EngineLoop::Reset();
+    Engine::EngineLoop::SetClock(nullptr);
+    Engine::EngineLoop::SetFixedFrameTime(0.0);
 }
 
 TEST_F(Registry, RefusedCallsWarnAndChangeNothing) {

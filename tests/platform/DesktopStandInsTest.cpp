@@ -218,6 +218,17 @@ TEST_F(AdvertisingIdTest, OneIdentifierPerInstallationKeptAcrossRuns) {
     EXPECT_EQ(Ask().id, first.id);
 }
 
+TEST_F(AdvertisingIdTest, TrackingIsLimitedWhileTheUsersFileIsThere) {
+    EXPECT_FALSE(DesktopAdvertisingId::IsTrackingLimited());
+    ASSERT_TRUE(DesktopAdvertisingId::SetTrackingLimited(true));
+    EXPECT_TRUE(fs::exists(dir + "/limit-ad-tracking"));
+    Answer limited = Ask();
+    EXPECT_FALSE(limited.tracking);
+    EXPECT_TRUE(LooksLikeUuid4(limited.id)) << "the identifier is still there";
+    ASSERT_TRUE(DesktopAdvertisingId::SetTrackingLimited(false));
+    EXPECT_TRUE(Ask().tracking);
+}
+
 TEST_F(AdvertisingIdTest, AFileWithoutAnIdentifierIsReplacedAndAnUnwritableFolderIsAnError) {
     std::ofstream(dir + "/advertising-id") << "rm -rf /\n";
     Answer replaced = Ask();
