@@ -22,7 +22,8 @@ struct Options {
     bool mute = false;       // no sound this run; the stored mute setting is left alone
     std::string backend;     // every service's server (a billow-backend); empty: the shipped ones
     std::string caFile;      // PEM certificates to trust for https instead of the system's
-    bool acceptPrivacy = false;  // headless: accept the privacy popup as a user would
+    // Headless: answer the privacy popup as a user who accepts.
+    bool acceptPrivacy = false;
 };
 
 // A seed as written on the command line: decimal digits of a value below 2^64, nothing else.
