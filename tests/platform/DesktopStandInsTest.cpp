@@ -161,8 +161,11 @@ TEST_F(UrlOpenerTest, RefusedHeadlessAndWhenTheOpenerIsMissing) {
     Application::SetBatchMode(false);
     UrlOpener::SetProgram(dir + "/no-such-opener");
     EXPECT_FALSE(Application::OpenURL("https://example.com/"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(fs::exists(out));
+    // False means no opener was started (the start is synchronous). The opener still works,
+    // and what it was given is the one link it was allowed to see.
+    UrlOpener::SetProgram(script);
+    ASSERT_TRUE(Application::OpenURL("https://example.com/allowed"));
+    EXPECT_EQ(WaitForArgs(), "https://example.com/allowed\n");
 }
 
 class AdvertisingIdTest : public ::testing::Test {
