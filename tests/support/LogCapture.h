@@ -35,22 +35,25 @@ public:
 
     // Lines of `level` that contain `needle` (every line of that level for an empty needle).
     size_t Count(Engine::LogLevel level, std::string_view needle = {}) const {
-        return Matching([&](const Line& l) { return l.first == level && Has(l, needle); }).size();
+        return Matching([&](const Line& l) { return l.first == level && Matches(l, needle); }).size();
     }
     // Lines of any level that contain `needle`.
     size_t Count(std::string_view needle) const { return Containing(needle).size(); }
     bool Contains(Engine::LogLevel level, std::string_view needle) const {
         return Count(level, needle) > 0;
     }
+    bool Has(Engine::LogLevel level, std::string_view needle) const {
+        return Contains(level, needle);
+    }
     // Warnings and errors that contain `needle`, the usual sign of a reported fault.
     size_t CountProblems(std::string_view needle = {}) const { return Problems(needle).size(); }
 
     std::vector<std::string> Containing(std::string_view needle) const {
-        return Matching([&](const Line& l) { return Has(l, needle); });
+        return Matching([&](const Line& l) { return Matches(l, needle); });
     }
     std::vector<std::string> Problems(std::string_view needle = {}) const {
         return Matching(
-            [&](const Line& l) { return l.first != Engine::LogLevel::Info && Has(l, needle); });
+            [&](const Line& l) { return l.first != Engine::LogLevel::Info && Matches(l, needle); });
     }
     std::vector<std::string> OfLevel(Engine::LogLevel level) const {
         return Matching([&](const Line& l) { return l.first == level; });
@@ -65,7 +68,7 @@ public:
     }
 
 private:
-    static bool Has(const Line& l, std::string_view needle) {
+    static bool Matches(const Line& l, std::string_view needle) {
         return l.second.find(needle) != std::string::npos;
     }
     template <class Pred>
