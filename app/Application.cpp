@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/SdkDemo.h"
 #include "app/StartupScenes.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/sdl/MixerAudioBackend.h"
@@ -32,9 +33,9 @@
 #include "foundation/core/Core.h"
 #include "platform/AnalyticsUploader.h"
 #include "platform/DesktopPlatform.h"
-#include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
-#include "privacy/SystemLocaleProvider.h"
+#include "platform/ads/AdSimulatorSettings.h"
+#include "platform/ads/AdSimulators.h"
 
 namespace App {
 namespace {
@@ -133,16 +134,16 @@ int Run(const Options& o) {
     Engine::Application::SetEmulateMobile(o.emulateMobile);
     // The URL opener and the advertising identifier; the bridge's classes register themselves.
     Platform::DesktopPlatform::Install();
-    // Nobody can click a headless popup: the flag answers it as a user who accepts.
-    Platform::PrivacyPopup::SetAcceptAutomatically(headless && o.acceptPrivacy);
-    try {
-        Talvane::Privacy::SystemLocaleProvider::Initialize();
-    } catch (const std::exception& e) {
-        Console::LogWarning(std::string("The device locale could not be read: ") + e.what());
-    }
     StartAudio(headless, o.mute);
     if (!o.backend.empty()) Platform::ServiceEndpoints::UseBackend(o.backend);
     if (!o.caFile.empty()) WebRequest::SetCaFile(o.caFile);
+    if (!o.packageId.empty()) Engine::Application::SetIdentifier(o.packageId);
+    if (o.storefront == "huawei" && !Engine::Application::identifier().ends_with(".huawei"))
+        Engine::Application::SetIdentifier(Engine::Application::identifier() + ".huawei");
+    if (o.storefront == "google" && Engine::Application::identifier().ends_with(".huawei")) {
+        std::string id = Engine::Application::identifier();
+        Engine::Application::SetIdentifier(id.substr(0, id.size() - 7));
+    }
 
     MainThreadQueue::BindMainThread();
     ManualClock manual;
@@ -162,6 +163,10 @@ int Run(const Options& o) {
                           {"headless", headless},
                           {"backend", Platform::ServiceEndpoints::backend().value_or("")}});
     if (o.seed) Random::InitState(*o.seed);
+    // After the seed: the simulators take theirs from it unless their settings name one.
+    Platform::Ads::AdSimulators::Configure(Platform::Ads::AdSimulatorSettings::Load(
+        Paths::persistentDataPath() + "/" + Platform::Ads::AdSimulatorSettings::kFileName,
+        o.adSim));
     StartupScenes::Install();
     SceneManager::SetBuildList(StartupScenes::BuildList());
     EventLog::Write(
@@ -192,6 +197,7 @@ int Run(const Options& o) {
             // Which layers collide: shipped content, like the scenes, so a broken file stops.
             Physics::LoadLayerSettings(Paths::dataPath() + "/physics/LayerCollisionMatrix.json");
             SceneManager::LoadScene(0);
+            if (o.sdkDemo) SdkDemo::Install();
             int64_t frame = 0;
             while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
                 if (!o.screenshot.empty() && frame + 1 == o.frames)
@@ -225,11 +231,7 @@ int Run(const Options& o) {
     }
     // Delivers what the collector can take quickly; the rest waits in the queue file.
     Platform::AnalyticsUploader::Uninstall();
-    // An asynchronous service may finish stopping in a later frame; the registry bounds the
-    // wait, and the frames here only give it the time.
-    bool tornDown = false;
-    ::Core::ShutDown(true, [&tornDown] { tornDown = true; });
-    for (int i = 0; !tornDown && i < 1200; ++i) EngineLoop::RunFrame();
+    ::Core::ShutDown(true);
     if (script) Input::RemoveSource(script.get());
     EngineLoop::Reset();
     if (window) {

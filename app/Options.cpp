@@ -65,10 +65,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                 return Platform::ServiceEndpoints::IsServerUrl(url, &why) ? std::string() : why;
             },
             "URL"));
+    cli.add_option("--package-id", o.packageId, "The application's package identifier");
+    cli.add_option("--storefront", o.storefront,
+                   "The store the build is for: google, or huawei (the package id gets '.huawei')")
+        ->check(CLI::IsMember({"google", "huawei"}));
+    cli.add_option("--ad-sim", o.adSim,
+                   "Advert simulator settings: key=value[,network.key=value...] (README)");
+    cli.add_flag("--sdk-demo", o.sdkDemo, "Start the publisher's facade and play test adverts");
     cli.add_option("--ca-file", o.caFile, "Trust the certificates of this PEM file for https")
         ->check(CLI::ExistingFile);
-    cli.add_flag("--accept-privacy", o.acceptPrivacy,
-                 "Headless: accept the privacy popup as a user who accepts");
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Messages.h"
 #include "platform/NativeClassBuilder.h"
 #include "platform/ads/AdSimulators.h"
 #include "platform/ads/SimulatedNetwork.h"

@@ -1,28 +1,33 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Clock.h"
+#include "engine/core/EngineLoop.h"
 #include "engine/input/Input.h"
 #include "engine/input/TimedInputSource.h"
 #include "engine/render/Screen.h"
-#include "support/EngineFixture.h"
 
 using namespace Engine;
 
 namespace {
 
-class InputTests : public BillowTest::EngineFixture {
+class InputTests : public ::testing::Test {
 protected:
-    InputTests() : EngineFixture(0.1) {}
     void SetUp() override {
-        EngineFixture::SetUp();
+        EngineLoop::Reset();
+        EngineLoop::SetClock(&clock);
+        EngineLoop::SetFixedFrameTime(0.1);
         Input::Install();
         Input::SetSimulateMouseWithTouches(true);
         Frame();
     }
     void TearDown() override {
-        EngineFixture::TearDown();
+        EngineLoop::Reset();
+        EngineLoop::SetClock(nullptr);
+        EngineLoop::SetFixedFrameTime(0.0);
         Screen::Reset();
     }
-    void Frame() { RunFrames(1); }
+    void Frame() { EngineLoop::RunFrame(); }
+    ManualClock clock;
 };
 
 struct Pointer {

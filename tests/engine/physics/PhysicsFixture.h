@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Clock.h"
+#include "engine/core/Console.h"
+#include "engine/core/EngineLoop.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
-#include "support/EngineFixture.h"
 
 namespace PhysicsTest {
 
@@ -44,24 +47,38 @@ private:
     }
 };
 
-// The engine fixture with frames of exactly one fixed step and physics installed.
-class Fixture : public BillowTest::EngineFixture {
+class Fixture : public ::testing::Test {
 protected:
-    Fixture() : EngineFixture(0.02) {}
     void SetUp() override {
-        BillowTest::EngineFixture::SetUp();
+        Engine::EngineLoop::Reset();
+        Engine::EngineLoop::SetClock(&clock);
+        Engine::EngineLoop::SetFixedFrameTime(0.02);
         Engine::Physics::Install();
         Engine::Physics::ResetLayerSettings();
+        errors = Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view m) {
+            if (l == Engine::LogLevel::Error) errorLines.emplace_back(m);
+        });
         Engine::EngineLoop::RunFrame();  // the first frame only starts the clock
     }
     void TearDown() override {
-        BillowTest::EngineFixture::TearDown();
+        errors.Disconnect();
+        Engine::EngineLoop::Reset();
         Engine::Physics::ResetLayerSettings();
+        Engine::EngineLoop::SetClock(nullptr);
+        Engine::EngineLoop::SetFixedFrameTime(0.0);
     }
-    void Steps(int n) { RunFrames(n); }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) Engine::EngineLoop::RunFrame();
+    }
     int ErrorsContaining(const std::string& text) const {
-        return int(log.Count(Engine::LogLevel::Error, text));
+        int n = 0;
+        for (auto& l : errorLines) n += l.find(text) != std::string::npos;
+        return n;
     }
+
+    Engine::ManualClock clock;
+    Engine::Connection errors;
+    std::vector<std::string> errorLines;
 };
 
 }  // namespace PhysicsTest
