@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/RemoteAssetsLoad.h"
 #include "app/SdkDemo.h"
 #include "app/StartupScenes.h"
 #include "engine/audio/Audio.h"
@@ -182,6 +183,8 @@ int Run(const Options& o) {
         std::fprintf(stderr, "billow: error: %s\n", frameworkError.c_str());
         EventLog::Write("error", {{"message", frameworkError}});
         code = 2;
+    } else {
+        RemoteAssetsLoad::Start(o.loadAssets);
     }
 
     // Unset until the screenshot frame was drawn, then whether the file was written.
@@ -232,6 +235,7 @@ int Run(const Options& o) {
     // Delivers what the collector can take quickly; the rest waits in the queue file.
     Platform::AnalyticsUploader::Uninstall();
     ::Core::ShutDown(true);
+    RemoteAssetsLoad::Clear();
     if (script) Input::RemoveSource(script.get());
     EngineLoop::Reset();
     if (window) {

@@ -74,6 +74,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_flag("--sdk-demo", o.sdkDemo, "Start the publisher's facade and play test adverts");
     cli.add_option("--ca-file", o.caFile, "Trust the certificates of this PEM file for https")
         ->check(CLI::ExistingFile);
+    cli.add_option("--load-asset", o.loadAssets,
+                   "Load this resource of the \"CoreAssets\" configuration at start (repeatable)")
+        ->check(NotEmpty());
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace App {
 
@@ -26,6 +27,7 @@ struct Options {
     std::string storefront;  // "google" or "huawei" (the package id then ends with ".huawei")
     std::string adSim;       // advert simulator settings, "key=value,..." (platform/ads)
     bool sdkDemo = false;    // start the publisher's facade and play adverts by themselves
+    std::vector<std::string> loadAssets;  // configured remote resources to load at start-up
 };
 
 // A seed as written on the command line: decimal digits of a value below 2^64, nothing else.

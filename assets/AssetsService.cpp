@@ -20,6 +20,7 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/ServiceRegistry.h"
 #include "foundation/logger/Log.h"
+#include "platform/ServiceEndpoints.h"
 
 // [SECTION] index
 //   registration, initialisation and tear-down (cache cleaning)
@@ -145,14 +146,16 @@ void AssetsService::AddDefaultVariant(const std::string& variantIdentifier) {
     defaultVariants_.push_back(variantIdentifier);
 }
 
-const AssetsServerConfig& AssetsService::GetServerConfig(
-    const AssetsResourceVariant& variant) const {
+AssetsServerConfig AssetsService::GetServerConfig(const AssetsResourceVariant& variant) const {
+    using Platform::ServiceEndpoint, Platform::ServiceEndpoints;
     if (!variant.customServerConfig.url.empty()) return variant.customServerConfig;
+    if (ServiceEndpoints::backend() || Node().serverConfig.url.empty())
+        return AssetsServerConfig{ServiceEndpoints::Get(ServiceEndpoint::Assets)};
     return Node().serverConfig;
 }
 
 std::string AssetsService::GetRemoteUrl(const AssetsResourceVariant& variant) const {
-    const AssetsServerConfig& server = GetServerConfig(variant);
+    const AssetsServerConfig server = GetServerConfig(variant);
     if (server.url.empty()) throw ArgumentException("Server url cannot be empty.");
     return AssetsUtility::CombineUri(server.url, variant.serverRelativePath);
 }

@@ -90,9 +90,10 @@ public:
 
     // The node read at initialisation; null before and after.
     const std::shared_ptr<Config::AssetsConfigNode>& configNode() const { return configNode_; }
-    // The server of a variant: its own when it names one, else the node's.
-    const Config::AssetsServerConfig& GetServerConfig(
-        const Config::AssetsResourceVariant& variant) const;
+    // The server of a variant: its own when it names one; else the node's, unless the
+    // application was pointed at another server (--backend), whose assets route then serves;
+    // else the assets address of the service endpoints.
+    Config::AssetsServerConfig GetServerConfig(const Config::AssetsResourceVariant& variant) const;
     // The variant's address on its server; ArgumentException when the server has no url.
     std::string GetRemoteUrl(const Config::AssetsResourceVariant& variant) const;
 

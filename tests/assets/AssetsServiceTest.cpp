@@ -11,6 +11,7 @@
 #include "assets/Cache.h"
 #include "assets/config/AssetsConfigNode.h"
 #include "foundation/core/Exceptions.h"
+#include "platform/ServiceEndpoints.h"
 
 using Engine::LogLevel;
 using FoundationTest::WriteFile;
@@ -107,6 +108,7 @@ TEST_F(AssetsServiceTest, NamesAreLookedUpExactly) {
     assets().AddDefaultVariant("sd");
     EXPECT_EQ(assets().GetCachedResourcePath("skins"), DataFile("AssetBundles/skins/sd"));
     EXPECT_EQ(assets().GetCachedResourcePath("logo"), DataFile("AssetBundles/logo"));
+    Platform::ServiceEndpoints::Set(Platform::ServiceEndpoint::Assets, "");
     EXPECT_EQ(message([&] { assets().LoadTexture("logo"); }), "Server url cannot be empty.");
 
     assets().CancelDownload("logo");
@@ -117,6 +119,40 @@ TEST_F(AssetsServiceTest, NamesAreLookedUpExactly) {
     EXPECT_TRUE(console.Has(LogLevel::Warning,
                             "There is no asset download request being active "
                             "for the resource: skins with variant hd."));
+}
+
+TEST_F(AssetsServiceTest, ServerIsTheVariantsOwnThenTheNodesUnlessPointedElsewhere) {
+    using Platform::ServiceEndpoints;
+    struct Case {
+        const char* custom;
+        const char* node;
+        const char* backend;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://own.example.com/", "https://cdn.example.com", "",
+         "https://own.example.com/x.png"},
+        {"", "https://cdn.example.com/", "", "https://cdn.example.com/x.png"},
+        {"", "", "", "https://assets.billow-services.invalid/assets/x.png"},
+        {"", "https://cdn.example.com", "http://127.0.0.1:9", "http://127.0.0.1:9/assets/x.png"},
+        {"https://own.example.com", "", "http://127.0.0.1:9", "https://own.example.com/x.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.custom) + " | " + c.node + " | " + c.backend);
+        ServiceEndpoints::Reset();
+        if (*c.backend) {
+            ASSERT_TRUE(ServiceEndpoints::UseBackend(c.backend));
+        }
+        WriteAssetsConfig({{"serverConfig", {{"url", c.node}}},
+                           {"resources", json::array({Resource(
+                                             "x", json::array(),
+                                             {{"serverRelativePath", "/x.png"},
+                                              {"customServerConfig", {{"url", c.custom}}}})})}});
+        StartService();
+        const auto& variant = service->configNode()->FindResource("x").GetVariant();
+        EXPECT_EQ(service->GetRemoteUrl(variant), c.expected);
+        service->Deinitialize();
+    }
 }
 
 TEST_F(AssetsServiceTest, ShippedCopyIsUsedOnlyWhenItsVersionIsEnough) {

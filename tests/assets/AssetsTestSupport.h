@@ -25,6 +25,7 @@
 #include "engine/render/Texture.h"
 #include "foundation/FoundationSupport.h"
 #include "foundation/utility/ThreadUtility.h"
+#include "platform/ServiceEndpoints.h"
 
 namespace AssetsTest {
 
@@ -125,6 +126,7 @@ protected:
         if (service && service->IsInitialized()) service->Deinitialize();
         service.reset();
         Engine::WebRequest::Shutdown();
+        Platform::ServiceEndpoints::Reset();
         Engine::AssetBundle::UnloadAllAssetBundles(true);
         Engine::EngineLoop::Reset();
         Engine::EngineLoop::SetClock(nullptr);
