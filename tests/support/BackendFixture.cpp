@@ -93,6 +93,7 @@ BackendFixture::BackendFixture(Options options) {
         config.dataDir = dataDir_;
         config.maxBodyBytes = options.maxBodyBytes;
         config.threads = options.threads;
+        config.keepAliveSeconds = options.keepAliveSeconds;
         for (const std::string& spec : options.faults) {
             std::string why;
             auto rule = Backend::FaultRule::Parse(spec, &why);

@@ -44,6 +44,9 @@ public:
         std::vector<std::string> faults;
         size_t maxBodyBytes = 1 << 20;
         size_t threads = 16;
+        // Idle client connections close after this long; stopping the server (and
+        // SetOffline(true)) waits for them, at most this long.
+        int keepAliveSeconds = 1;
     };
 
     BackendFixture();

@@ -188,7 +188,11 @@ std::unique_ptr<BackendServer> BackendServer::Start(BackendConfig config, std::s
     // Clients keep their connections; the library's default would close one every five
     // requests.
     s->server_->set_keep_alive_max_count(1u << 30);
+    s->server_->set_keep_alive_timeout(std::max(1, s->config_.keepAliveSeconds));
     s->server_->set_payload_max_length(s->config_.maxBodyBytes);
+    // Headers and body go out in separate writes; with Nagle's algorithm the second waits for
+    // the client's delayed acknowledgement (40 ms a request).
+    s->server_->set_tcp_nodelay(true);
     s->server_->set_socket_options([p = s.get()](int sock) {
         httplib::default_socket_options(sock);
         p->listenSocket_ = sock;

@@ -46,6 +46,9 @@ struct BackendConfig {
     // Worker threads; each keeps one client connection while it is open, so this is also
     // how many clients are served at once without waiting.
     size_t threads = 128;
+    // How long an idle client connection is kept open. Stopping (and going offline) waits
+    // for idle connections to close, so this is also how long a stop may take.
+    int keepAliveSeconds = 5;
     std::vector<FaultRule> faults;
     bool logRequests = false;  // one line per request on stderr
 };
