@@ -34,7 +34,9 @@
 #include "foundation/core/Core.h"
 #include "platform/AnalyticsUploader.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
+#include "privacy/SystemLocaleProvider.h"
 #include "platform/ads/AdSimulatorSettings.h"
 #include "platform/ads/AdSimulators.h"
 
@@ -135,6 +137,13 @@ int Run(const Options& o) {
     Engine::Application::SetEmulateMobile(o.emulateMobile);
     // The URL opener and the advertising identifier; the bridge's classes register themselves.
     Platform::DesktopPlatform::Install();
+    // Nobody can click a headless popup: the flag answers it as a user who accepts.
+    Platform::PrivacyPopup::SetAcceptAutomatically(headless && o.acceptPrivacy);
+    try {
+        Talvane::Privacy::SystemLocaleProvider::Initialize();
+    } catch (const std::exception& e) {
+        Console::LogWarning(std::string("The device locale could not be read: ") + e.what());
+    }
     StartAudio(headless, o.mute);
     if (!o.backend.empty()) Platform::ServiceEndpoints::UseBackend(o.backend);
     if (!o.caFile.empty()) WebRequest::SetCaFile(o.caFile);
@@ -234,7 +243,11 @@ int Run(const Options& o) {
     }
     // Delivers what the collector can take quickly; the rest waits in the queue file.
     Platform::AnalyticsUploader::Uninstall();
-    ::Core::ShutDown(true);
+    // An asynchronous service may finish stopping in a later frame; the registry bounds the
+    // wait, and the frames here only give it the time.
+    bool tornDown = false;
+    ::Core::ShutDown(true, [&tornDown] { tornDown = true; });
+    for (int i = 0; !tornDown && i < 1200; ++i) EngineLoop::RunFrame();
     RemoteAssetsLoad::Clear();
     if (script) Input::RemoveSource(script.get());
     EngineLoop::Reset();

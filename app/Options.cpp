@@ -77,6 +77,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--load-asset", o.loadAssets,
                    "Load this resource of the \"CoreAssets\" configuration at start (repeatable)")
         ->check(NotEmpty());
+    cli.add_flag("--accept-privacy", o.acceptPrivacy,
+                 "Headless: accept the privacy popup as a user who accepts");
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

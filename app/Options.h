@@ -23,6 +23,8 @@ struct Options {
     bool mute = false;       // no sound this run; the stored mute setting is left alone
     std::string backend;     // every service's server (a billow-backend); empty: the shipped ones
     std::string caFile;      // PEM certificates to trust for https instead of the system's
+    // Headless: answer the privacy popup as a user who accepts.
+    bool acceptPrivacy = false;
     std::string packageId;   // the application's package identifier; empty: the built-in one
     std::string storefront;  // "google" or "huawei" (the package id then ends with ".huawei")
     std::string adSim;       // advert simulator settings, "key=value,..." (platform/ads)

@@ -81,12 +81,31 @@ NativeResult DesktopAdvertisingId::Identifier() {
     return NativeResult::Ok(ToNative(id));
 }
 
+bool DesktopAdvertisingId::IsTrackingLimited() {
+    std::error_code ec;
+    return fs::exists(fs::path(Engine::Paths::persistentDataPath()) / kLimitTrackingFileName, ec);
+}
+
+bool DesktopAdvertisingId::SetTrackingLimited(bool limited) {
+    fs::path path = fs::path(Engine::Paths::persistentDataPath()) / kLimitTrackingFileName;
+    std::error_code ec;
+    if (!limited) return fs::remove(path, ec) || !fs::exists(path, ec);
+    try {
+        Engine::AssetDatabase::WriteTextAtomically(path.string(), "");
+    } catch (const Engine::ContentError& e) {
+        Engine::Console::LogWarning(std::string("Ad tracking could not be limited: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool DesktopAdvertisingId::Request(Engine::Application::AdvertisingIdCallback callback) {
     if (!callback) return false;
     NativeResult id = Identifier();
-    Engine::MainThreadQueue::Post([callback = std::move(callback), id = std::move(id)] {
+    bool tracking = !IsTrackingLimited();
+    Engine::MainThreadQueue::Post([callback = std::move(callback), id = std::move(id), tracking] {
         if (auto text = id.AsString())
-            callback(*text, true, "");
+            callback(*text, tracking, "");
         else
             callback("", false, id.message);
     });

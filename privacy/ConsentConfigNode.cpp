@@ -1,46 +1,19 @@
 #include "privacy/ConsentConfigNode.h"
 
 #include "foundation/logger/Log.h"
+#include "privacy/ConfigFieldReader.h"
 
 namespace Talvane::Privacy {
 namespace {
-constexpr const char* kDefaultUsed = "its default is used";
 constexpr const char* kEntryLeftOut = "that view configuration is left out";
 
-void ReportBadField(const std::string& path, const char* expected, const char* consequence) {
-    Log::ErrorFormat("'{0}' is not {1} in the '{2}' config node; {3}.",
-                     std::vector<Log::Value>{path, std::string(expected),
-                                             std::string(ConsentConfigNode::ConfigKey),
-                                             std::string(consequence)});
-}
-
-// A field the object lacks keeps `out`; one of the wrong type is reported and keeps it too.
-template <class T>
-bool Take(const nlohmann::json& object, const char* field, T& out, const std::string& path,
-          const char* consequence = kDefaultUsed) {
-    auto it = object.find(field);
-    if (it == object.end()) return true;
-    bool fits;
-    if constexpr (std::is_same_v<T, bool>) {
-        fits = it->is_boolean();
-    } else {
-        fits = it->is_string();
-    }
-    if (!fits) {
-        ReportBadField(path + field, std::is_same_v<T, bool> ? "true or false" : "a text",
-                       consequence);
-        return false;
-    }
-    out = it->get<T>();
-    return true;
-}
-
 // A kind from a number: any combination of kinds; other bits are dropped with an error.
-bool TakeConsentType(const nlohmann::json& object, ConsentType& out, const std::string& path) {
+bool TakeConsentType(const ConfigFieldReader& reader, const nlohmann::json& object,
+                     ConsentType& out, const std::string& path) {
     auto it = object.find("consentType");
     if (it == object.end()) return true;
     if (!it->is_number_integer()) {
-        ReportBadField(path + "consentType", "a whole number", kEntryLeftOut);
+        reader.Report(path + "consentType", "a whole number", kEntryLeftOut);
         return false;
     }
     auto value = it->get<int64_t>();
@@ -58,14 +31,15 @@ bool TakeConsentType(const nlohmann::json& object, ConsentType& out, const std::
 
 void ConsentConfigNode::ReadJson(const nlohmann::json& json) {
     ConsentConfigNode read;
+    ConfigFieldReader reader(ConfigKey);
     if (!json.is_object()) {
-        if (!json.is_null()) ReportBadField(ConfigKey, "an object", "every default is used");
+        if (!json.is_null()) reader.Report(ConfigKey, "an object", "every default is used");
     } else {
-        Take(json, "useThisConfig", read.useThisConfig, "");
-        Take(json, "consentManagementViewTypeName", read.consentManagementViewTypeName, "");
-        Take(json, "consentStatusDataTypeName", read.consentStatusDataTypeName, "");
-        Take(json, "maskAdvertisingIdentifierValueWhenNotRequired",
-             read.maskAdvertisingIdentifierValueWhenNotRequired, "");
+        reader.Take(json, "useThisConfig", read.useThisConfig, "");
+        reader.Take(json, "consentManagementViewTypeName", read.consentManagementViewTypeName, "");
+        reader.Take(json, "consentStatusDataTypeName", read.consentStatusDataTypeName, "");
+        reader.Take(json, "maskAdvertisingIdentifierValueWhenNotRequired",
+                    read.maskAdvertisingIdentifierValueWhenNotRequired, "");
         if (auto list = json.find("consentTypeViewConfigurations"); list != json.end()) {
             if (list->is_array()) {
                 read.consentTypeViewConfigurations.emplace();
@@ -79,15 +53,16 @@ void ConsentConfigNode::ReadJson(const nlohmann::json& json) {
                         continue;
                     }
                     ConsentTypeViewConfiguration c;
-                    bool ok = TakeConsentType(entry, c.consentType, path) &&
-                              Take(entry, "consentViewTypeName", c.consentViewTypeName, path,
-                                   kEntryLeftOut) &&
-                              Take(entry, "askForConsentAutomatically",
-                                   c.askForConsentAutomatically, path, kEntryLeftOut);
+                    bool ok = TakeConsentType(reader, entry, c.consentType, path) &&
+                              reader.Take(entry, "consentViewTypeName", c.consentViewTypeName, path,
+                                          kEntryLeftOut) &&
+                              reader.Take(entry, "askForConsentAutomatically",
+                                          c.askForConsentAutomatically, path, kEntryLeftOut);
                     if (ok) read.consentTypeViewConfigurations->push_back(std::move(c));
                 }
             } else if (!list->is_null()) {
-                ReportBadField("consentTypeViewConfigurations", "a list", kDefaultUsed);
+                reader.Report("consentTypeViewConfigurations", "a list",
+                              ConfigFieldReader::DefaultUsed);
             }
         }
     }

@@ -16,8 +16,8 @@ void AsyncCoreService::Initialize() {
     WillInitialize.Invoke();
     // A service that reports twice is only heard once.
     auto reported = std::make_shared<bool>(false);
-    Initialize([this, reported](bool success) {
-        if (std::exchange(*reported, true)) return;
+    Initialize([this, reported, alive = std::weak_ptr<bool>(alive_)](bool success) {
+        if (!alive.lock() || std::exchange(*reported, true)) return;
         isInitialized_ = success;
         if (success) {
             InitializationSucceeded.Invoke();
@@ -37,8 +37,8 @@ void AsyncCoreService::Deinitialize() {
     }
     WillDeinitialize.Invoke();
     auto reported = std::make_shared<bool>(false);
-    Deinitialize([this, reported] {
-        if (std::exchange(*reported, true)) return;
+    Deinitialize([this, reported, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock() || std::exchange(*reported, true)) return;
         isInitialized_ = false;
         Deinitialized.Invoke();
     });

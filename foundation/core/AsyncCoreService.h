@@ -4,8 +4,12 @@
 //
 // Subclasses that override Initialize(callback) hide the registry's Initialize(); call it
 // through ICoreServiceBase or add `using AsyncCoreService::Initialize;`.
+//
+// The registry's tear-down waits for the Deinitialize callback (with a bound, see
+// CoreInitializer). A callback that comes after the service was destroyed does nothing.
 
 #include <functional>
+#include <memory>
 
 #include "engine/core/Event.h"
 #include "foundation/core/ICoreServiceBase.h"
@@ -32,6 +36,8 @@ protected:
 
 private:
     bool isInitialized_ = false;
+    // The callbacks handed out hold this weakly: they do nothing once the service is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Talvane

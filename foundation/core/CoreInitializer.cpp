@@ -8,6 +8,7 @@
 #include "foundation/core/AsyncCoreService.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/logger/Log.h"
+#include "foundation/tasks/Delay.h"
 
 namespace Talvane::Initialization {
 
@@ -270,17 +271,65 @@ void CoreInitializer::Deinitialize(std::function<void()> callback, bool clearSer
     isDeinitializing_ = true;
     ++generation_;
     pending_.clear();
+    deinitializeCallback_ = std::move(callback);
+    clearServiceInstances_ = clearServiceInstances;
     Log::InfoFormat("Deinitializing Core class of type '{0}'", facadeName);
-    for (auto it = orderedEntries_.rbegin(); it != orderedEntries_.rend(); ++it) {
-        Log::InfoFormat("Deinitialize service of type '{0}'", (*it)->info->name);
+    DeinitializeNext(orderedEntries_.size());
+}
+
+void CoreInitializer::DeinitializeNext(size_t remaining) {
+    for (; remaining > 0; --remaining) {
+        const Entry& entry = *orderedEntries_[remaining - 1];
+        Log::InfoFormat("Deinitialize service of type '{0}'", entry.info->name);
+        auto* async = dynamic_cast<AsyncCoreService*>(entry.instance.get());
+        bool waits = async && async->IsInitialized();
+        auto reported = std::make_shared<bool>(false);
+        unsigned generation = generation_;
+        pending_.clear();
+        if (waits) {
+            std::weak_ptr<bool> alive = alive_;
+            pending_.emplace_back(
+                async->Deinitialized.Add([this, alive, reported, generation, remaining] {
+                    *reported = true;
+                    // A report during the call is seen below; a later one resumes the tear-down.
+                    if (!alive.lock() || generation != generation_ || waitingFor_ != remaining)
+                        return;
+                    waitingFor_ = 0;
+                    pending_.clear();
+                    DeinitializeNext(remaining - 1);
+                }));
+        }
         try {
-            (*it)->instance->Deinitialize();
+            entry.instance->Deinitialize();
         } catch (const std::exception& e) {
             Log::ErrorFormat("Exception while deinitializing service of type '{0}': {1}",
-                             (*it)->info->name, e.what());
+                             entry.info->name, e.what());
+            *reported = true;  // it will not report now
         }
+        if (!waits || *reported) continue;
+
+        waitingFor_ = remaining;
+        std::weak_ptr<bool> alive = alive_;
+        std::string name = entry.info->name;
+        Tasks::Delay(DeinitializeTimeoutSeconds)
+            .ContinueWith([this, alive, generation, remaining, name](const Tasks::Task<void>&) {
+                if (!alive.lock() || generation != generation_ || waitingFor_ != remaining) return;
+                Log::ErrorFormat(
+                    "Service of type '{0}' did not finish deinitializing within {1} s. Tear-down "
+                    "goes on without it.",
+                    name, DeinitializeTimeoutSeconds);
+                waitingFor_ = 0;
+                pending_.clear();
+                DeinitializeNext(remaining - 1);
+            });
+        return;  // goes on when the service reports, or when the bound has passed
     }
-    if (clearServiceInstances) {
+    FinishDeinitialize();
+}
+
+void CoreInitializer::FinishDeinitialize() {
+    pending_.clear();
+    if (clearServiceInstances_) {
         slots_.clear();
         orderedEntries_.clear();
         ordered_.clear();
@@ -289,7 +338,10 @@ void CoreInitializer::Deinitialize(std::function<void()> callback, bool clearSer
     }
     isInitialized_ = false;
     isDeinitializing_ = false;
-    if (callback) callback();
+    if (auto callback = std::move(deinitializeCallback_)) {
+        deinitializeCallback_ = nullptr;
+        callback();
+    }
 }
 
 }  // namespace Talvane::Initialization

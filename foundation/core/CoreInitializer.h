@@ -44,8 +44,13 @@ public:
     // The callback gets the result; it is not called when the request is refused (already
     // initialized or initializing). Throws CyclicDependencyException after failing start-up.
     void Initialize(std::function<void(bool)> callback);
-    // Tears down in reverse order of initialisation.
+    // Tears down in reverse order of initialisation. An asynchronous service that reports its
+    // Deinitialize later is waited for, up to DeinitializeTimeoutSeconds of real time (counted
+    // by the engine's frames), before the next one is torn down; one that does not report by
+    // then is logged and left behind. The callback runs when the last one is done, and only
+    // then are the instances dropped (when asked to).
     void Deinitialize(std::function<void()> callback, bool clearServiceInstances);
+    static constexpr float DeinitializeTimeoutSeconds = 5.0f;
 
     // The first service, in registration order, that is a T.
     template <class T>
@@ -72,6 +77,9 @@ private:
     void OnServiceReported(size_t index, bool success);
     bool FailsCore(const Entry& entry) const;
     void Finish(bool success);
+    // Deinitialises the service before `remaining` in the order and the ones before it.
+    void DeinitializeNext(size_t remaining);
+    void FinishDeinitialize();
     bool Meets(const Entry& entry, const std::string& dependency) const;
 
     std::vector<ServiceInfo> table_;
@@ -83,6 +91,11 @@ private:
     std::vector<std::pair<std::string, ICoreServiceBase*>> slots_;
     std::vector<std::string> ignoredFailures_;
     std::function<void(bool)> callback_;
+    std::function<void()> deinitializeCallback_;
+    bool clearServiceInstances_ = false;
+    size_t waitingFor_ = 0;  // `remaining` of the service whose report is awaited; 0: none
+    // Timers and late reports that outlive this object see it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<Engine::ScopedConnection> pending_;
     bool isInitialized_ = false;
     bool isInitializing_ = false;

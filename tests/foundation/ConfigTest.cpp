@@ -6,6 +6,7 @@
 #include "engine/core/Console.h"
 #include "foundation/config/Config.h"
 #include "foundation/config/ServicesFacadeConfig.h"
+#include "support/LogCapture.h"
 
 using Talvane::Config::Config;
 
@@ -40,22 +41,6 @@ public:
     TALVANE_CONFIG_NODE_FIELDS(OtherNode, value)
 };
 
-struct Lines {
-    Lines() {
-        Engine::Console::SetEcho(false);
-        c = Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view t) {
-            all.emplace_back(l, std::string(t));
-        });
-    }
-    ~Lines() { Engine::Console::SetEcho(true); }
-    int Count(Engine::LogLevel level, std::string_view needle) const {
-        int n = 0;
-        for (auto& [l, t] : all) n += l == level && t.find(needle) != std::string::npos;
-        return n;
-    }
-    std::vector<std::pair<Engine::LogLevel, std::string>> all;
-    Engine::ScopedConnection c;
-};
 }  // namespace
 
 TEST(Config, FieldsReadByNameMissingKeepDefaults) {
@@ -87,10 +72,10 @@ TEST(Config, BadNodesGiveDefaultsWithTheirLogLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
-        Lines lines;
+        BillowTest::LogCapture lines(BillowTest::LogCapture::kQuiet);
         Config config(nlohmann::json::parse(c.document));
         auto node = config.GetDeserializedPropertyTree<SampleNode>("sample");
-        EXPECT_EQ(lines.Count(c.level, c.line), 1);
+        EXPECT_EQ(lines.Count(c.level, c.line), 1u);
         // Nothing of a node that failed half-way is kept.
         EXPECT_EQ(node->name, "unnamed");
         EXPECT_EQ(node->count, 3);
@@ -99,7 +84,7 @@ TEST(Config, BadNodesGiveDefaultsWithTheirLogLines) {
 }
 
 TEST(Config, PathsAndPropertiesAndIncompatibleTypes) {
-    Lines lines;
+    BillowTest::LogCapture lines(BillowTest::LogCapture::kQuiet);
     Config config(nlohmann::json::parse(
         R"({"servicesFacade": {"servicesConfig": {"assetsServiceType": "A.B"}},
             "core.default_pp_screen": {"x": 1}})"));
@@ -113,7 +98,7 @@ TEST(Config, PathsAndPropertiesAndIncompatibleTypes) {
         config.GetDeserializedPropertyTree<Talvane::ServicesFacadeConfig>("servicesFacade");
     EXPECT_EQ(facade->servicesConfig.assetsServiceType, "A.B");
     auto other = config.GetDeserializedPropertyTree<OtherNode>("servicesFacade");
-    EXPECT_EQ(lines.Count(Engine::LogLevel::Error, "is incompatible with instance cache"), 1);
+    EXPECT_EQ(lines.Count(Engine::LogLevel::Error, "is incompatible with instance cache"), 1u);
     EXPECT_EQ(other->value, 1);
 }
 

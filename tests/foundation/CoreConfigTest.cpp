@@ -36,12 +36,12 @@ TEST_F(CoreConfig, ADocumentThatIsNotJsonStopsStartUpWithItsMessage) {
     for (const char* text : {"{\"servicesFacade\": {", "", "not json at all", "[1, 2]"}) {
         SCOPED_TRACE(text);
         Core::ResetForTesting();
-        log.lines.clear();
+        log.Clear();
         WriteConfig(text);
         std::string error;
         EXPECT_FALSE(Core::Bootstrap(&error));
         EXPECT_EQ(error, "Corrupted config file. Check config.json.");
-        EXPECT_EQ(log.Count(LogLevel::Error, "Corrupted config file. Check config.json."), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error, "Corrupted config file. Check config.json."), 1u);
         EXPECT_FALSE(Core::IsInitialized());
         EXPECT_FALSE(Core::IsInitializing());
         EXPECT_EQ(Core::GetService<Talvane::IEngineLoopHostService>(), nullptr);
@@ -51,20 +51,20 @@ TEST_F(CoreConfig, ADocumentThatIsNotJsonStopsStartUpWithItsMessage) {
 
 TEST_F(CoreConfig, AMissingDocumentWarnsAndEveryNodeKeepsItsDefaults) {
     EXPECT_TRUE(Core::Bootstrap());
-    EXPECT_TRUE(log.Has(LogLevel::Warning, "Local config not found"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Local config not found"));
     EXPECT_FALSE(Core::IsInitialized());  // "initializeCoreAutomatically" defaults to false
     auto facade = Core::Config().GetDeserializedPropertyTree<Talvane::ServicesFacadeConfig>(
         Talvane::ServicesFacadeConfig::ConfigKey);
     EXPECT_FALSE(facade->initializeCoreAutomatically);
     EXPECT_TRUE(
-        log.Has(LogLevel::Info,
-                "Could not find property tree data under servicesFacade. Defaulting values!"));
+        log.Contains(LogLevel::Info,
+                     "Could not find property tree data under servicesFacade. Defaulting values!"));
 }
 
 TEST_F(CoreConfig, StartUpReadsTheDocumentAgainWhenItWasReadBeforeTheFoldersWereSet) {
     Talvane::Log::IsCreated();
     Core::Config();  // read early, from a folder without a document
-    ASSERT_TRUE(log.Has(LogLevel::Warning, "Local config not found"));
+    ASSERT_TRUE(log.Contains(LogLevel::Warning, "Local config not found"));
     WriteConfig(R"({"servicesFacade": {"initializeCoreAutomatically": true}})");
     EXPECT_TRUE(Core::Bootstrap());
     EXPECT_TRUE(Core::IsInitialized());
@@ -75,7 +75,8 @@ TEST_F(CoreConfig, AFieldOfTheWrongTypeGivesTheNodesDefaultsWithTheError) {
     auto node = Core::Config().GetDeserializedPropertyTree<Talvane::DiagnosticsConfig>(
         Talvane::DiagnosticsConfig::ConfigKey);
     EXPECT_FALSE(node->throwExceptions);
-    EXPECT_TRUE(log.Has(LogLevel::Error, "Error while deserializing config for key diagnostics:"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "Error while deserializing config for key diagnostics:"));
 }
 
 struct PatchCase {
@@ -108,7 +109,7 @@ TEST_P(CorePatch, APatchAppliesOnlyToTheDocumentItWasMadeFor) {
     EXPECT_EQ(fs::exists(PersistentFile("lastCounterPatch.json")), c.hashMatches);
     EXPECT_EQ(Engine::Settings::HasKey("Core_PatchedConfigHash"), c.hashMatches);
     EXPECT_EQ(Engine::Settings::HasKey("Core_LastPatchId"), c.hashMatches);
-    EXPECT_EQ(log.Has(LogLevel::Warning, "lastPatch.json"), c.warned);
+    EXPECT_EQ(log.Contains(LogLevel::Warning, "lastPatch.json"), c.warned);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,8 +164,8 @@ TEST_F(ShippedConfig, StartsTheSystemsServicesAndMatchesItsBuildDigest) {
     EXPECT_NE(Core::Input(), nullptr);
     EXPECT_NE(Core::LoggerConfigurator(), nullptr);
     EXPECT_EQ(Core::Slot("Localization"), nullptr);
-    EXPECT_FALSE(log.Has(LogLevel::Error, ""));
-    EXPECT_FALSE(log.Has(LogLevel::Warning, ""));
+    EXPECT_FALSE(log.Contains(LogLevel::Error, ""));
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, ""));
 }
 
 TEST_F(ShippedConfig, TheStreamingAssetsCopyIsThePackedDocument) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "FoundationSupport.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EngineLoop.h"
 #include "foundation/core/AsyncCoreService.h"
 #include "foundation/core/Core.h"
 #include "foundation/core/CoreInitializer.h"
@@ -69,6 +71,18 @@ public:
 protected:
     void Initialize(std::function<void(bool)> callback) override { pending = std::move(callback); }
     void Deinitialize(std::function<void()> callback) override { callback(); }
+};
+
+// Stops when the test says so.
+class SlowToStop : public Talvane::AsyncCoreService {
+public:
+    static inline std::function<void()> pendingStop;
+
+protected:
+    void Initialize(std::function<void(bool)> callback) override { callback(true); }
+    void Deinitialize(std::function<void()> callback) override {
+        pendingStop = std::move(callback);
+    }
 };
 
 // Probe N under `name`, known by the interfaces `with` lists.
@@ -226,7 +240,7 @@ TEST_F(Registry, ACycleStopsStartUpWithTheCyclicDependencyError) {
         EXPECT_FALSE(Core::IsInitialized());
         EXPECT_FALSE(Core::IsInitializing());
         EXPECT_TRUE(journal.empty());
-        EXPECT_TRUE(log.Has(LogLevel::Error, expected));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, expected));
     }
 }
 
@@ -281,12 +295,12 @@ TEST_P(RegistryFailure, AFailingServiceFailsStartUpOnlyWhenItsAttributeSaysSo) {
     EXPECT_EQ(succeeded, c.expected ? 1 : 0);
     // Start-up stops at the failing service or goes on past it.
     EXPECT_EQ(journal, (c.expected ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1}));
-    EXPECT_EQ(log.Has(LogLevel::Error,
-                      "Core initialization failed. Service that failed to "
-                      "initialize is 'Tests.Failing'"),
+    EXPECT_EQ(log.Contains(LogLevel::Error,
+                           "Core initialization failed. Service that failed to "
+                           "initialize is 'Tests.Failing'"),
               !c.expected);
-    EXPECT_TRUE(log.Has(LogLevel::Info, std::string("'Core' initialization finished with ") +
-                                            (c.expected ? "success." : "failure.")));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, std::string("'Core' initialization finished with ") +
+                                                 (c.expected ? "success." : "failure.")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,7 +321,7 @@ TEST_F(Registry, AMissingRequiredServiceCountsAsAFailureOfTheServiceThatNeedsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         journal.clear();
-        log.lines.clear();
+        log.Clear();
         auto result =
             Start({Make(0, Plain, "Tests.Needy",
                         {.requiredServices = {"Tests.IAbsent"},
@@ -315,9 +329,9 @@ TEST_F(Registry, AMissingRequiredServiceCountsAsAFailureOfTheServiceThatNeedsIt)
                    Make(1, Plain, "Tests.Other")});
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(journal, (c.expected ? std::vector<int>{1} : std::vector<int>{}));
-        EXPECT_TRUE(log.Has(LogLevel::Error,
-                            "Cannot initialize service of type 'Tests.Needy'. "
-                            "Required service 'Tests.IAbsent' was not found."));
+        EXPECT_TRUE(log.Contains(LogLevel::Error,
+                                 "Cannot initialize service of type 'Tests.Needy'. "
+                                 "Required service 'Tests.IAbsent' was not found."));
         EXPECT_FALSE(Core::GetService<Probe<0>>()->IsInitialized());
     }
 }
@@ -330,14 +344,14 @@ TEST_F(Registry, AnAsynchronousServiceHoldsTheSequenceUntilItReports) {
     auto result = Start(table);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(Core::IsInitializing());
-    EXPECT_TRUE(log.Has(LogLevel::Info, "Will initialize service async: Tests.Async"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Will initialize service async: Tests.Async"));
     // A second start while the first runs is refused and its callback is never called.
     bool secondCalled = false;
     Core::Initialize([&](bool) { secondCalled = true; });
-    EXPECT_TRUE(log.Has(LogLevel::Warning,
-                        "Core is in process of initialization. Cannot "
-                        "Initialize it again until current initialization "
-                        "process fails or until it's deinitialized."));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "Core is in process of initialization. Cannot "
+                             "Initialize it again until current initialization "
+                             "process fails or until it's deinitialized."));
     ASSERT_TRUE(AsyncProbe::pending);
     EXPECT_TRUE(journal.empty());
     auto report = std::exchange(AsyncProbe::pending, nullptr);
@@ -375,7 +389,7 @@ TEST_F(Registry, TheConfigurationChoosesTheClassOfAConfigurableInterface) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log.lines.clear();
+        log.Clear();
         WriteConfig(c.config);
         EXPECT_EQ(Start({Make(0, Choosable, "Tests.ChoiceA"), Make(1, Choosable, "Tests.ChoiceB"),
                          Make(2, Plain, "Tests.Unrelated")}),
@@ -384,7 +398,7 @@ TEST_F(Registry, TheConfigurationChoosesTheClassOfAConfigurableInterface) {
         EXPECT_EQ(Core::GetService<Probe<1>>() != nullptr, c.b);
         EXPECT_NE(Core::GetService<Probe<2>>(), nullptr);
         if (c.error) {
-            EXPECT_TRUE(log.Has(LogLevel::Error, c.error));
+            EXPECT_TRUE(log.Contains(LogLevel::Error, c.error));
         }
     }
 }
@@ -396,7 +410,52 @@ TEST_F(Registry, AFormerClassNameInTheConfigurationResolvesToTheCurrentClass) {
     EXPECT_NE(Core::GetService<Talvane::Logging::ILoggerConfiguratorService>(), nullptr);
     EXPECT_EQ(Core::LoggerConfigurator(),
               Core::GetService<Talvane::Logging::ILoggerConfiguratorService>());
-    EXPECT_FALSE(log.Has(LogLevel::Error, "was not found in Assembly"));
+    EXPECT_FALSE(log.Contains(LogLevel::Error, "was not found in Assembly"));
+}
+
+TEST_F(Registry, TearDownWaitsForAServiceThatStopsLaterWithABound) {
+    Engine::ManualClock clock;
+    Engine::EngineLoop::Reset();
+    Engine::EngineLoop::SetClock(&clock);
+    Engine::EngineLoop::SetFixedFrameTime(1.0 / 60.0);
+    auto table = [] {
+        return std::vector<ServiceInfo>{Make(0, Plain, "Tests.First"),
+                                        MakeServiceInfo<SlowToStop>("Tests.Slow")};
+    };
+
+    // It reports: the services before it in the order wait for that, then the callback runs.
+    ASSERT_EQ(Start(table()), true);
+    bool done = false;
+    Core::Deinitialize([&] { done = true; });
+    EXPECT_TRUE(Core::IsDeinitializing());
+    EXPECT_TRUE(Core::GetService<Probe<0>>()->IsInitialized()) << "torn down before its turn";
+    ASSERT_TRUE(SlowToStop::pendingStop);
+    std::exchange(SlowToStop::pendingStop, nullptr)();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(Core::IsDeinitializing());
+    EXPECT_FALSE(Core::GetService<Probe<0>>()->IsInitialized());
+
+    // It never reports: the bound ends the wait, and a report after the instances were dropped
+    // touches nothing.
+    ASSERT_EQ(Start(table()), true);
+    done = false;
+    Core::ShutDown(true, [&] { done = true; });
+    int frames = 0;
+    while (!done && frames < 600) {
+        Engine::EngineLoop::RunFrame();
+        ++frames;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GE(frames, 300) << "5 s of frames of 1/60 s";
+    EXPECT_TRUE(log.Has(LogLevel::Error,
+                        "Service of type 'Tests.Slow' did not finish deinitializing within 5 s. "
+                        "Tear-down goes on without it."));
+    EXPECT_EQ(Core::GetService<SlowToStop>(), nullptr);
+    std::exchange(SlowToStop::pendingStop, nullptr)();
+
+    Engine::EngineLoop::Reset();
+    Engine::EngineLoop::SetClock(nullptr);
+    Engine::EngineLoop::SetFixedFrameTime(0.0);
 }
 
 TEST_F(Registry, RefusedCallsWarnAndChangeNothing) {
@@ -404,29 +463,29 @@ TEST_F(Registry, RefusedCallsWarnAndChangeNothing) {
     bool called = false;
     Core::Deinitialize([&] { called = true; });
     EXPECT_TRUE(called);
-    EXPECT_TRUE(log.Has(LogLevel::Warning,
-                        "Cannot start deinitialization process until Core is initialized."));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "Cannot start deinitialization process until Core is initialized."));
     ASSERT_EQ(Start({Make(0, Plain, "Tests.Only")}), true);
-    log.lines.clear();
+    log.Clear();
     std::optional<bool> again;
     Core::Initialize([&](bool s) { again = s; });
     EXPECT_FALSE(again.has_value());
-    EXPECT_TRUE(log.Has(LogLevel::Warning,
-                        "Core is already initialized. Cannot initialize it "
-                        "again until it's deinitialized."));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "Core is already initialized. Cannot initialize it "
+                             "again until it's deinitialized."));
     EXPECT_EQ(journal, std::vector<int>{0});
     // Tear-down keeps the instances unless asked to clear them.
     auto* before = Core::GetService<Probe<0>>();
     Core::Deinitialize();
     EXPECT_FALSE(Core::IsInitialized());
     EXPECT_EQ(Core::GetService<Probe<0>>(), before);
-    EXPECT_TRUE(log.Has(LogLevel::Info, "Deinitialize service of type 'Tests.Only'"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Deinitialize service of type 'Tests.Only'"));
 }
 
 TEST_F(Registry, StartUpHandsTheDiagnosticsNodeToTheExceptionPolicy) {
     for (bool throwExceptions : {true, false}) {
         SCOPED_TRACE(throwExceptions);
-        log.lines.clear();
+        log.Clear();
         WriteConfig(throwExceptions ? R"({"diagnostics": {"throwExceptions": true}})" : R"({})");
         ASSERT_EQ(Start({Make(0, Plain, "Tests.Only")}), true);
         std::string reported;
@@ -441,9 +500,9 @@ TEST_F(Registry, StartUpHandsTheDiagnosticsNodeToTheExceptionPolicy) {
         }
         EXPECT_EQ(thrown, throwExceptions);
         EXPECT_EQ(reported.empty(), throwExceptions);
-        EXPECT_EQ(log.Has(LogLevel::Error,
-                          "Exception has not been thrown! Value cannot be null. "
-                          "(Parameter 'callback')"),
+        EXPECT_EQ(log.Contains(LogLevel::Error,
+                               "Exception has not been thrown! Value cannot be null. "
+                               "(Parameter 'callback')"),
                   !throwExceptions);
     }
     Talvane::Exceptions::SetThrowExceptions(false);

@@ -13,6 +13,7 @@
 #include "foundation/host/IActivityService.h"
 #include "foundation/utility/ThreadUtility.h"
 #include "support/EngineFixture.h"
+#include "support/EventWatcher.h"
 
 using Talvane::EngineLoopHostService;
 using Talvane::Utility::ThreadUtility;
@@ -62,15 +63,10 @@ TEST_F(EngineLoopHost, UpdateThenWorkFromOtherThreadsThenLateUpdate) {
 TEST_F(EngineLoopHost, PauseFocusAndQuitAreRelayedAndFollowedByTheActivityService) {
     auto* activity = Core::Activity();
     ASSERT_NE(activity, nullptr);
-    std::vector<bool> paused, focused, active;
-    int quits = 0;
-    Engine::ScopedConnection p =
-        host->ApplicationPaused().Add([&](bool v) { paused.push_back(v); });
-    Engine::ScopedConnection f =
-        host->ApplicationFocused().Add([&](bool v) { focused.push_back(v); });
-    Engine::ScopedConnection q = host->ApplicationQuitting().Add([&] { ++quits; });
-    Engine::ScopedConnection a =
-        activity->ActivityChanged().Add([&](bool v) { active.push_back(v); });
+    BillowTest::EventWatcher paused(host->ApplicationPaused());
+    BillowTest::EventWatcher focused(host->ApplicationFocused());
+    BillowTest::EventWatcher quitting(host->ApplicationQuitting());
+    BillowTest::EventWatcher active(activity->ActivityChanged());
     RunFrames(1);
     EXPECT_TRUE(activity->IsActive());
     Engine::EngineLoop::SendApplicationFocus(false);
@@ -79,10 +75,10 @@ TEST_F(EngineLoopHost, PauseFocusAndQuitAreRelayedAndFollowedByTheActivityServic
     EXPECT_FALSE(activity->IsActive());  // still paused
     Engine::EngineLoop::SendApplicationPause(false);
     Engine::EngineLoop::SendApplicationQuit();
-    EXPECT_EQ(paused, (std::vector<bool>{true, false}));
-    EXPECT_EQ(focused, (std::vector<bool>{false, true}));
-    EXPECT_EQ(active, (std::vector<bool>{false, true}));
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(paused.Values(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(focused.Values(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(active.Values(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(quitting.FiredOnceWith());
 }
 
 TEST_F(EngineLoopHost, TimedCallsCountGameOrRealTimeAndCanBeCancelled) {

@@ -7,19 +7,10 @@
 #include "engine/io/Paths.h"
 #include "engine/ui/Font.h"
 #include "foundation/utility/FontUtility.h"
+#include "support/LogCapture.h"
 
 namespace {
 using Talvane::Utility::FontUtility;
-
-struct WarningLines {
-    WarningLines() {
-        c = Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view t) {
-            if (l == Engine::LogLevel::Warning) lines.emplace_back(t);
-        });
-    }
-    std::vector<std::string> lines;
-    Engine::ScopedConnection c;
-};
 
 TEST(FontUtility, ATextTheFontCannotShowFallsBackToTheDefaultFontOnce) {
     // A font object of its own, so that falling back is visible as another object.
@@ -42,12 +33,13 @@ TEST(FontUtility, ATextTheFontCannotShowFallsBackToTheDefaultFontOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WarningLines warnings;
+        BillowTest::LogCapture warnings;
         EXPECT_EQ(FontUtility::ValidateText(font, c.text), c.falls ? fallback : font);
         if (c.warning) {
-            EXPECT_EQ(warnings.lines, std::vector<std::string>{c.warning});
+            EXPECT_EQ(warnings.OfLevel(Engine::LogLevel::Warning),
+                      std::vector<std::string>{c.warning});
         } else {
-            EXPECT_TRUE(warnings.lines.empty());
+            EXPECT_TRUE(warnings.OfLevel(Engine::LogLevel::Warning).empty());
         }
     }
     // A font that could not be loaded has none of the characters a font must provide.

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the framework tests: log capture, and a content folder of the test's own with
-// a configuration document, so that Core reads what the test wrote.
+// Helpers of the framework tests: a content folder of the test's own with a configuration
+// document, so that Core reads what the test wrote.
 
 #include <gtest/gtest.h>
 
@@ -15,27 +15,13 @@
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
 #include "foundation/core/Core.h"
+#include "support/LogCapture.h"
 #include "support/Process.h"
 
 namespace FoundationTest {
 
-struct ConsoleLines {
-    ConsoleLines() {
-        connection = Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view t) {
-            lines.emplace_back(l, std::string(t));
-        });
-    }
-    int Count(Engine::LogLevel level, std::string_view needle) const {
-        int n = 0;
-        for (const auto& [l, t] : lines) n += l == level && t.find(needle) != std::string::npos;
-        return n;
-    }
-    bool Has(Engine::LogLevel level, std::string_view needle) const {
-        return Count(level, needle) > 0;
-    }
-    std::vector<std::pair<Engine::LogLevel, std::string>> lines;
-    Engine::ScopedConnection connection;
-};
+// Kept under its former name for the framework tests.
+using ConsoleLines = BillowTest::LogCapture;
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());

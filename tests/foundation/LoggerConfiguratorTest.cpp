@@ -77,7 +77,7 @@ TEST_F(LoggerConfigurator, OutputNamesResolveThroughTheClassLookup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outputType);
-        log.lines.clear();
+        log.Clear();
         Build(json{{"logger", {{"releaseBuildFilterSettings", {{"outputType", c.outputType}}}}}}
                   .dump()
                   .c_str());
@@ -88,7 +88,7 @@ TEST_F(LoggerConfigurator, OutputNamesResolveThroughTheClassLookup) {
             EXPECT_EQ(list[0]->outputType, TypeOf(*c.expected));
         } else {
             EXPECT_EQ(list[0], logger->builtInOutputConfiguration());
-            EXPECT_TRUE(log.Has(LogLevel::Warning, "names no logger output class"));
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "names no logger output class"));
         }
         Core::ResetForTesting();
     }
@@ -130,12 +130,12 @@ TEST_F(LoggerConfigurator, AnExternalUpdateOfTheNodeIsRegisteredAfresh) {
     ASSERT_EQ(list[0]->sortedCategories.size(), 1u);
     EXPECT_FALSE(logger->AutogenerateCategories());
     EXPECT_FALSE(logger->MayAccept(Severity::Info));
-    EXPECT_FALSE(log.Has(LogLevel::Warning, "already loaded config"));
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "already loaded config"));
 }
 
 TEST_F(LoggerConfigurator, AFilterOfTheWrongTypeGivesTheDefaults) {
     Build(R"({"logger": {"releaseBuildFilterSettings": {"typeFilter": "errors"}}})");
-    EXPECT_TRUE(log.Has(LogLevel::Error, "Error while deserializing config for key logger:"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Error while deserializing config for key logger:"));
     auto list = logger->outputConfigurations();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->typeFilter, Talvane::FilteredLogger::AcceptAllSeverities);

@@ -11,6 +11,7 @@
 #include "foundation/logger/Logger.h"
 #include "foundation/logger/LoggerOutputInitializer.h"
 #include "foundation/reflection/ClassRegistry.h"
+#include "support/LogCapture.h"
 
 using namespace Talvane::FilteredLogger;
 using Config::CategoryConfig;
@@ -63,23 +64,6 @@ public:
 };
 
 // Captures the engine console (where the built-in output writes).
-struct ConsoleCapture {
-    ConsoleCapture() {
-        Engine::Console::SetEcho(false);
-        connection =
-            Engine::Console::AddListener([this](Engine::LogLevel level, std::string_view text) {
-                lines.push_back({level, std::string(text)});
-            });
-    }
-    ~ConsoleCapture() { Engine::Console::SetEcho(true); }
-    size_t Count(std::string_view needle) const {
-        size_t n = 0;
-        for (auto& l : lines) n += l.second.find(needle) != std::string::npos;
-        return n;
-    }
-    std::vector<std::pair<Engine::LogLevel, std::string>> lines;
-    Engine::ScopedConnection connection;
-};
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -114,16 +98,16 @@ struct Game {
 }  // namespace Outside
 
 TEST_F(LoggerTest, BuiltInOutputWritesEachSingleSeverityToTheEngineConsole) {
-    ConsoleCapture console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     auto logger = MakeLogger();
     logger->Log("i-line", 0, Severity::Info);
     logger->Log("w-line", 0, Severity::Warning);
     logger->Log("e-line", 0, Severity::Error);
     logger->Log("custom-line", 0, static_cast<Severity>(3));
-    ASSERT_EQ(console.lines.size(), 3u);
-    EXPECT_EQ(console.lines[0].first, Engine::LogLevel::Info);
-    EXPECT_EQ(console.lines[1].first, Engine::LogLevel::Warning);
-    EXPECT_EQ(console.lines[2].first, Engine::LogLevel::Error);
+    ASSERT_EQ(console.Lines().size(), 3u);
+    EXPECT_EQ(console.Lines()[0].first, Engine::LogLevel::Info);
+    EXPECT_EQ(console.Lines()[1].first, Engine::LogLevel::Warning);
+    EXPECT_EQ(console.Lines()[2].first, Engine::LogLevel::Error);
     EXPECT_EQ(console.Count("custom-line"), 0u);
 
     // The standard-output kind drops a non-single severity the same way.
@@ -135,7 +119,7 @@ TEST_F(LoggerTest, BuiltInOutputWritesEachSingleSeverityToTheEngineConsole) {
 }
 
 TEST_F(LoggerTest, ReplacingConfigurationDisablesBuiltInUntilWithdrawn) {
-    ConsoleCapture console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     auto logger = MakeLogger();
     EXPECT_EQ(logger->DefaultOutputConfiguration(), nullptr);
     auto config = std::make_shared<TestConfig>(true);
@@ -162,7 +146,7 @@ TEST_F(LoggerTest, ReplacingConfigurationDisablesBuiltInUntilWithdrawn) {
 }
 
 TEST_F(LoggerTest, SameConfigurationTwiceWarnsAndChangesNothing) {
-    ConsoleCapture console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     auto logger = MakeLogger();
     auto config = std::make_shared<TestConfig>(false);
     logger->AddConfig(config);
@@ -248,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoggerTest, DuplicateCategoriesWarnOnceByNameAndFirstWins) {
-    ConsoleCapture console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     auto logger = MakeLogger();
     auto config = std::make_shared<TestConfig>(true);
     config->categories = {
@@ -400,7 +384,7 @@ TEST_F(LoggerTest, InitializerDecidesCategoryDerivationFromLoaders) {
 }
 
 TEST_F(LoggerTest, LoaderChangeReRegistersTheConfiguration) {
-    ConsoleCapture console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     auto loader = std::make_shared<FakeLoader>();
     auto config = std::make_shared<TestConfig>(true, Severity::Error);
     loader->config = config;

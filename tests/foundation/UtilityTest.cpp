@@ -12,31 +12,11 @@
 #include "foundation/utility/CryptographyUtility.h"
 #include "foundation/utility/TextUtility.h"
 #include "foundation/utility/ThreadUtility.h"
+#include "support/LogCapture.h"
 
 using namespace Talvane::Utility;
 
 namespace {
-struct ConsoleLines {
-    ConsoleLines() {
-        Engine::Console::SetEcho(false);
-        connection =
-            Engine::Console::AddListener([this](Engine::LogLevel level, std::string_view text) {
-                std::lock_guard lock(mutex);
-                lines.emplace_back(level, std::string(text));
-            });
-    }
-    ~ConsoleLines() { Engine::Console::SetEcho(true); }
-    std::vector<std::string> Containing(std::string_view needle) {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (auto& l : lines)
-            if (l.second.find(needle) != std::string::npos) out.push_back(l.second);
-        return out;
-    }
-    std::mutex mutex;
-    std::vector<std::pair<Engine::LogLevel, std::string>> lines;
-    Engine::ScopedConnection connection;
-};
 
 class ThreadUtilityTest : public ::testing::Test {
 protected:
@@ -79,7 +59,7 @@ TEST_F(ThreadUtilityTest, ManyWorkersLoseNothing) {
 }
 
 TEST_F(ThreadUtilityTest, MainThreadRunsAtOnceAndWarnsBeforeTheFirstDrain) {
-    ConsoleLines console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     int ran = 0;
     ThreadUtility::ExecuteOnMainThread([&] { ++ran; });
     EXPECT_EQ(ran, 1);
@@ -120,7 +100,7 @@ TEST_F(ThreadUtilityTest, AWorkerHandleLetGoJoinsInsteadOfEndingTheProcess) {
 }
 
 TEST_F(ThreadUtilityTest, WorkerExceptionIsLoggedThenResultThenCallback) {
-    ConsoleLines console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     std::atomic<bool> called{false};
     ThreadUtility::RunMethodInThread(
         "LoadThings", [] { throw std::runtime_error("disk on fire"); }, [&] { called = true; })
@@ -209,7 +189,7 @@ TEST(CryptographyUtility, MD5) {
 }
 
 TEST(Performance, StartTwiceKeepsFirstAndEndingUnknownKeyOnlyLogs) {
-    ConsoleLines console;
+    BillowTest::LogCapture console(BillowTest::LogCapture::kQuiet);
     using Talvane::Diagnostics::Performance;
     Performance::StartExecution("load");
     int64_t first = Performance::RegisteredExecutions().at("load");

@@ -161,8 +161,11 @@ TEST_F(UrlOpenerTest, RefusedHeadlessAndWhenTheOpenerIsMissing) {
     Application::SetBatchMode(false);
     UrlOpener::SetProgram(dir + "/no-such-opener");
     EXPECT_FALSE(Application::OpenURL("https://example.com/"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(fs::exists(out));
+    // False means no opener was started (the start is synchronous). The opener still works,
+    // and what it was given is the one link it was allowed to see.
+    UrlOpener::SetProgram(script);
+    ASSERT_TRUE(Application::OpenURL("https://example.com/allowed"));
+    EXPECT_EQ(WaitForArgs(), "https://example.com/allowed\n");
 }
 
 class AdvertisingIdTest : public ::testing::Test {
@@ -216,6 +219,17 @@ TEST_F(AdvertisingIdTest, OneIdentifierPerInstallationKeptAcrossRuns) {
     EXPECT_EQ(Ask().id, first.id);
     DesktopAdvertisingId::ForgetCached();  // as a new process would
     EXPECT_EQ(Ask().id, first.id);
+}
+
+TEST_F(AdvertisingIdTest, TrackingIsLimitedWhileTheUsersFileIsThere) {
+    EXPECT_FALSE(DesktopAdvertisingId::IsTrackingLimited());
+    ASSERT_TRUE(DesktopAdvertisingId::SetTrackingLimited(true));
+    EXPECT_TRUE(fs::exists(dir + "/limit-ad-tracking"));
+    Answer limited = Ask();
+    EXPECT_FALSE(limited.tracking);
+    EXPECT_TRUE(LooksLikeUuid4(limited.id)) << "the identifier is still there";
+    ASSERT_TRUE(DesktopAdvertisingId::SetTrackingLimited(false));
+    EXPECT_TRUE(Ask().tracking);
 }
 
 TEST_F(AdvertisingIdTest, AFileWithoutAnIdentifierIsReplacedAndAnUnwritableFolderIsAnError) {

@@ -14,6 +14,7 @@
 #include "platform/NativeClass.h"
 #include "platform/NativeClassBuilder.h"
 #include "platform/NativeProxy.h"
+#include "support/LogCapture.h"
 
 using namespace Platform;
 
@@ -183,12 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NativeBridgeFailureTest, ::testing::ValuesIn(kFa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NativeBridgeTest, AFailureIsLoggedOncePerKindAndPlace) {
-    std::vector<std::string> warnings;
-    Engine::ScopedConnection listening = Engine::Console::AddListener([&](Engine::LogLevel level,
-                                                                          std::string_view m) {
-        if (level == Engine::LogLevel::Warning && m.find("test.bridge.") != std::string_view::npos)
-            warnings.emplace_back(m);
-    });
+    BillowTest::LogCapture log;
     NativeClass missing("test.bridge.LoggedOnce");
     for (int i = 0; i < 3; ++i) missing.CallStatic("f");
     NativeClass cls(Counter::kName);
@@ -196,6 +192,9 @@ TEST_F(NativeBridgeTest, AFailureIsLoggedOncePerKindAndPlace) {
     for (int i = 0; i < 3; ++i) cls.CallStatic("twice", "loggedOnce");
     for (int i = 0; i < 2; ++i) NativeClass("test.bridge.LoggedOnce").GetStatic("x");
     // The missing class (once, whatever is asked of it), the missing method, the bad arguments.
+    std::vector<std::string> warnings;
+    for (auto& w : log.OfLevel(Engine::LogLevel::Warning))
+        if (w.find("test.bridge.") != std::string::npos) warnings.push_back(w);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("ClassNotFound"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[1].find("MethodNotFound"), std::string::npos) << warnings[1];

@@ -290,7 +290,7 @@ TEST_F(PrimitivesVisualTest, UnusableTexturesDrawThePlaceholderAndAreReportedOnc
     for (const Case& c : {Case{"textures/Empty.png", 0, 0, "has no pixels"},
                           Case{"textures/Huge.png", 1 << 16, 1, "larger than"}}) {
         SCOPED_TRACE(c.path);
-        lines.clear();
+        log->Clear();
         auto tex = std::make_shared<Texture>(c.width, c.height, Color::Green());
         tex->SetPath(c.path);
         auto m = std::make_shared<Material>(Shaders::Unlit);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/window/Window.h"
+#include "support/LogCapture.h"
 
 namespace VisualTest {
 
@@ -61,13 +63,11 @@ protected:
         Engine::Screen::SetResolution(window()->pixelWidth(), window()->pixelHeight());
         Engine::SceneManager::CreateScene("Visual");
         Engine::RenderSystem::Instance().SetRenderer(renderer().get());
-        log = Engine::Console::AddListener([this](Engine::LogLevel level, std::string_view line) {
-            if (level != Engine::LogLevel::Info) lines.emplace_back(line);
-        });
+        log.emplace();
     }
     void TearDown() override {
         if (!skipReason().empty()) return;
-        log.Disconnect();
+        log.reset();
         Engine::RenderSystem::Instance().SetRenderer(nullptr);
         Engine::EngineLoop::Reset();
         Engine::EngineLoop::SetClock(nullptr);
@@ -100,11 +100,8 @@ protected:
         return At(image, {s.x, s.y});
     }
 
-    int CountLines(std::string_view needle) const {
-        int n = 0;
-        for (auto& l : lines) n += l.find(needle) != std::string::npos;
-        return n;
-    }
+    int CountLines(std::string_view needle) const { return int(log->CountProblems(needle)); }
+    std::vector<std::string> Problems() const { return log->Problems(); }
 
     static std::string& skipReason() {
         static std::string reason;
@@ -120,8 +117,7 @@ protected:
     }
 
     Engine::ManualClock clock;
-    Engine::Connection log;
-    std::vector<std::string> lines;  // warnings and errors logged during the test
+    std::optional<BillowTest::LogCapture> log;  // while a test runs
     std::string pngPath;
 };
 

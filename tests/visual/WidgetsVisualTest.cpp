@@ -135,7 +135,7 @@ TEST_F(WidgetsVisualTest, EveryWidgetShowsWhereItIs) {
         EXPECT_COLOR_NEAR(At(frame, {edge + 4, y}), kBackground, 2) << "cut at the edge";
         EXPECT_COLOR_NEAR(At(frame, Inside(scroll, 0.75f, 0.5f)), Color::Black(), 2);
     }
-    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines.front());
+    EXPECT_TRUE(Problems().empty()) << (Problems().empty() ? "" : Problems().front());
 }
 
 }  // namespace

@@ -91,10 +91,12 @@ TEST_F(LifecycleTest, FrameRunsPhasesInDocumentedOrder) {
     Object::Destroy(go);
     EXPECT_TRUE(gTrace.empty()) << "destruction is deferred to the end of the frame";
     RunFrames(1);
-    ASSERT_GE(gTrace.size(), 2u);
-    EXPECT_EQ(gTrace[gTrace.size() - 3], "r.OnDisable");
-    EXPECT_EQ(gTrace[gTrace.size() - 2], "r.OnDestroy");
-    EXPECT_EQ(gTrace.back(), "endFrame");
+    // The whole frame (3/60 s: the second fixed step is due): the object still takes part,
+    // then goes in the destruction phase.
+    EXPECT_EQ(gTrace,
+              (std::vector<std::string>{"input", "r.FixedUpdate", "physics", "r.Update",
+                                        "r.routine", "systems.update", "r.LateUpdate", "render",
+                                        "r.endOfFrame", "r.OnDisable", "r.OnDestroy", "endFrame"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectIsAwokenOnFirstActivation) {

@@ -40,11 +40,13 @@ Routine WaitOnce(Wait::detail_::Awaiter a, bool* done) {
 TEST_F(RoutineTest, AwaitablesResumeAtTheRightFrame) {
     const std::vector<AwaitCase> cases = {
         {"next frame", 1.0f, [] { return Wait::NextFrame(); }, 1},
-        // 0.1 s of game time at 1/60 s a frame: the sixth frame reaches 0.1 s (allow rounding).
-        {"game seconds", 1.0f, [] { return Wait::Seconds(0.1f); }, 7},
-        {"game seconds, half speed", 0.5f, [] { return Wait::Seconds(0.1f); }, 13},
-        {"game seconds, paused", 0.0f, [] { return Wait::Seconds(0.1f); }, -1},
-        {"real seconds, paused", 0.0f, [] { return Wait::SecondsRealtime(0.1f); }, 7},
+        // 0.09 s lies between frames (5.4 frames of 1/60 s), so rounding cannot move the
+        // answer: the routine resumes in the first frame that reaches it, the sixth; at half
+        // speed 10.8 frames, so the eleventh.
+        {"game seconds", 1.0f, [] { return Wait::Seconds(0.09f); }, 6},
+        {"game seconds, half speed", 0.5f, [] { return Wait::Seconds(0.09f); }, 11},
+        {"game seconds, paused", 0.0f, [] { return Wait::Seconds(0.09f); }, -1},
+        {"real seconds, paused", 0.0f, [] { return Wait::SecondsRealtime(0.09f); }, 6},
         {"end of frame", 1.0f, [] { return Wait::EndOfFrame(); }, 1},
     };
     for (const auto& c : cases) {
@@ -66,7 +68,7 @@ TEST_F(RoutineTest, AwaitablesResumeAtTheRightFrame) {
             EXPECT_TRUE(h.IsRunning());
         } else {
             EXPECT_TRUE(done);
-            EXPECT_NEAR(frames, c.expectedFrames, 1);
+            EXPECT_EQ(frames, c.expectedFrames);
             EXPECT_EQ(h.state(), RoutineState::Finished);
         }
     }

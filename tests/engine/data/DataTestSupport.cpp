@@ -19,24 +19,20 @@ std::vector<std::string>& Probe::AwakeLog() {
 }
 
 void DataFixture::SetUp() {
-    Engine::EngineLoop::Reset();
-    Engine::EngineLoop::SetClock(&clock);
-    Engine::EngineLoop::SetFixedFrameTime(1.0 / 60.0);
+    EngineFixture::SetUp();
     Engine::AssetDatabase::Reset();
     std::random_device rd;
     dir = std::filesystem::temp_directory_path() /
           ("billow-data-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     Engine::AssetDatabase::SetRoot(dir.string());
-    Engine::SceneManager::CreateScene("Test");
     Probe::AwakeLog().clear();
 }
 
 void DataFixture::TearDown() {
-    Engine::EngineLoop::Reset();  // scenes first: their components hold assets
+    EngineFixture::TearDown();  // scenes first: their components hold assets
     Engine::AssetDatabase::Reset();
-    Engine::EngineLoop::SetClock(nullptr);
-    Engine::EngineLoop::SetFixedFrameTime(0.0);
+    Engine::AssetDatabase::SetRoot("");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -45,10 +41,6 @@ void DataFixture::WriteContent(const std::string& path, const std::string& text)
     auto full = dir / path;
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << text;
-}
-
-void DataFixture::RunFrames(int n) {
-    for (int i = 0; i < n; ++i) Engine::EngineLoop::RunFrame();
 }
 
 }  // namespace DataTest

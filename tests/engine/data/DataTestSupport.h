@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 #include "engine/data/DataAsset.h"
+#include "support/EngineFixture.h"
 
 namespace DataTest {
 
@@ -101,18 +101,16 @@ public:
     }
 };
 
-// The engine reset around each case, and a private content folder the case writes into.
-class DataFixture : public ::testing::Test {
+// The engine fixture with a private content folder the case writes into.
+class DataFixture : public BillowTest::EngineFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
     // Writes a file below the content folder (folders are created).
     void WriteContent(const std::string& path, const std::string& text);
     std::string ContentPath(const std::string& path) const { return (dir / path).string(); }
-    void RunFrames(int n);
 
     std::filesystem::path dir;
-    Engine::ManualClock clock;
 };
 
 }  // namespace DataTest

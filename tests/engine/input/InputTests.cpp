@@ -1,33 +1,28 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Clock.h"
-#include "engine/core/EngineLoop.h"
 #include "engine/input/Input.h"
 #include "engine/input/TimedInputSource.h"
 #include "engine/render/Screen.h"
+#include "support/EngineFixture.h"
 
 using namespace Engine;
 
 namespace {
 
-class InputTests : public ::testing::Test {
+class InputTests : public BillowTest::EngineFixture {
 protected:
+    InputTests() : EngineFixture(0.1) {}
     void SetUp() override {
-        EngineLoop::Reset();
-        EngineLoop::SetClock(&clock);
-        EngineLoop::SetFixedFrameTime(0.1);
+        EngineFixture::SetUp();
         Input::Install();
         Input::SetSimulateMouseWithTouches(true);
         Frame();
     }
     void TearDown() override {
-        EngineLoop::Reset();
-        EngineLoop::SetClock(nullptr);
-        EngineLoop::SetFixedFrameTime(0.0);
+        EngineFixture::TearDown();
         Screen::Reset();
     }
-    void Frame() { EngineLoop::RunFrame(); }
-    ManualClock clock;
+    void Frame() { RunFrames(1); }
 };
 
 struct Pointer {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the io and platform tests: a private temporary folder, a console
-// listener that keeps what was logged, and a reader for event-log files.
+// Helpers shared by the io and platform tests: a private temporary folder, the log capture,
+// and a reader for event-log files.
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Console.h"
+#include "support/LogCapture.h"
 
 namespace BillowTest {
 
@@ -59,32 +59,5 @@ inline std::vector<nlohmann::json> ReadEventLog(const std::string& path) {
         if (!line.empty()) out.push_back(nlohmann::json::parse(line));
     return out;
 }
-
-// Keeps every console line while alive; thread-safe.
-class LogCapture {
-public:
-    LogCapture()
-        : connection_(Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view m) {
-              std::lock_guard lock(mutex_);
-              lines_.push_back({l, std::string(m)});
-          })) {}
-    bool Contains(Engine::LogLevel level, std::string_view fragment) const {
-        std::lock_guard lock(mutex_);
-        for (auto& [l, m] : lines_)
-            if (l == level && m.find(fragment) != std::string::npos) return true;
-        return false;
-    }
-    size_t Count(Engine::LogLevel level) const {
-        std::lock_guard lock(mutex_);
-        size_t n = 0;
-        for (auto& line : lines_) n += line.first == level;
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<Engine::LogLevel, std::string>> lines_;
-    Engine::ScopedConnection connection_;
-};
 
 }  // namespace BillowTest

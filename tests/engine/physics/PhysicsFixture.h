@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Clock.h"
-#include "engine/core/Console.h"
-#include "engine/core/EngineLoop.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
+#include "support/EngineFixture.h"
 
 namespace PhysicsTest {
 
@@ -47,38 +44,24 @@ private:
     }
 };
 
-class Fixture : public ::testing::Test {
+// The engine fixture with frames of exactly one fixed step and physics installed.
+class Fixture : public BillowTest::EngineFixture {
 protected:
+    Fixture() : EngineFixture(0.02) {}
     void SetUp() override {
-        Engine::EngineLoop::Reset();
-        Engine::EngineLoop::SetClock(&clock);
-        Engine::EngineLoop::SetFixedFrameTime(0.02);
+        BillowTest::EngineFixture::SetUp();
         Engine::Physics::Install();
         Engine::Physics::ResetLayerSettings();
-        errors = Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view m) {
-            if (l == Engine::LogLevel::Error) errorLines.emplace_back(m);
-        });
         Engine::EngineLoop::RunFrame();  // the first frame only starts the clock
     }
     void TearDown() override {
-        errors.Disconnect();
-        Engine::EngineLoop::Reset();
+        BillowTest::EngineFixture::TearDown();
         Engine::Physics::ResetLayerSettings();
-        Engine::EngineLoop::SetClock(nullptr);
-        Engine::EngineLoop::SetFixedFrameTime(0.0);
     }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) Engine::EngineLoop::RunFrame();
-    }
+    void Steps(int n) { RunFrames(n); }
     int ErrorsContaining(const std::string& text) const {
-        int n = 0;
-        for (auto& l : errorLines) n += l.find(text) != std::string::npos;
-        return n;
+        return int(log.Count(Engine::LogLevel::Error, text));
     }
-
-    Engine::ManualClock clock;
-    Engine::Connection errors;
-    std::vector<std::string> errorLines;
 };
 
 }  // namespace PhysicsTest

@@ -12,6 +12,7 @@
 #include "engine/data/DataTestSupport.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "support/LogCapture.h"
 
 namespace {
 using namespace Engine;
@@ -51,10 +52,7 @@ TEST_F(RenderAssets, MaterialFileSetsShaderQueueAndProperties) {
 }
 
 TEST_F(RenderAssets, MissingOrBrokenImageIsAPlaceholderReportedOnce) {
-    std::vector<std::string> errors;
-    ScopedConnection listening = Console::AddListener([&](LogLevel level, std::string_view text) {
-        if (level == LogLevel::Error) errors.emplace_back(text);
-    });
+    BillowTest::LogCapture log;
     WriteContent("textures/Broken.png", "not an image");
     WriteContent("materials/A.material.json", R"({"textures": {"_BaseMap": "textures/Gone.png"}})");
     WriteContent("materials/B.material.json",
@@ -65,6 +63,7 @@ TEST_F(RenderAssets, MissingOrBrokenImageIsAPlaceholderReportedOnce) {
     EXPECT_TRUE(b->mainTexture()->isPlaceholder());
     AssetDatabase::Reset();
     AssetDatabase::Load<Material>("materials/A.material.json");  // loaded again: no new report
+    const auto errors = log.OfLevel(LogLevel::Error);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("Gone.png"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("Broken.png"), std::string::npos) << errors[1];

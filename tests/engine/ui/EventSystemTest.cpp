@@ -7,6 +7,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UITestSupport.h"
+#include "support/EventWatcher.h"
 
 using namespace Engine;
 
@@ -157,14 +158,13 @@ TEST_F(EventSystemTest, TogglesInAGroupActLikeTabs) {
     };
     Toggle* common = makeTab("Common", -300, true, "0");
     Toggle* rare = makeTab("Rare", 300, false, "1");
-    std::vector<bool> rareEvents;
-    rare->onValueChanged.Add([&](bool v) { rareEvents.push_back(v); });
+    BillowTest::EventWatcher rareEvents(rare->onValueChanged);
     Frames(1);
     Tap({270 + 150, 480});  // the rare tab
     EXPECT_TRUE(rare->isOn());
     EXPECT_FALSE(common->isOn());
     EXPECT_FALSE(common->graphic->enabled()) << "the check mark hides";
-    EXPECT_EQ(rareEvents, std::vector<bool>{true});
+    EXPECT_TRUE(rareEvents.FiredOnceWith(true));
     Tap({270 + 150, 480});  // clicking the open tab keeps it open
     EXPECT_TRUE(rare->isOn());
     rare->SetIsOn(false);  // and code cannot leave the group with none on

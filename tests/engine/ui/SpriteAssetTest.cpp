@@ -52,7 +52,7 @@ TEST_F(SpriteAssetTest, SpriteFilesPickFromAnAtlasOrFrameAnImage) {
     auto whole = AssetDatabase::Load<Sprite>("whole.sprite.json");
     EXPECT_EQ(whole->rect.width, 64);
     EXPECT_EQ(whole->rect.height, 32);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(log.Problems().empty());
 }
 
 struct BrokenCase {
