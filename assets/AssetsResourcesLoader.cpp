@@ -18,6 +18,16 @@
 #include "foundation/reflection/ClassRegistry.h"
 
 namespace Talvane::Assets {
+namespace {
+// A cached file that does not load is removed with its meta, so that the next request
+// downloads it again instead of failing the same way for ever.
+void ForgetDamagedFile(const std::string& relativePath, TargetDirectory targetDirectory) {
+    if (targetDirectory != TargetDirectory::PersistentDataPath || !Cache::ContainsFile(relativePath))
+        return;
+    if (Cache::DeleteFile(relativePath, false))
+        Log::WarningFormat("Removed damaged file from the cache: {0}", relativePath);
+}
+}  // namespace
 
 void AssetsResourcesLoader::DownloadFromRemote(
     const std::shared_ptr<IAssetFileDownloadRequest>& request,
@@ -74,6 +84,7 @@ void AssetsResourcesLoader::LoadTexture(const std::shared_ptr<TextureRequest>& r
         return;
     }
     Log::WarningFormat("Texture '{0}' cannot be decoded: {1}", relativePath, why);
+    ForgetDamagedFile(relativePath, targetDirectory);
     request->SetError("Requested texture cannot be loaded. Make sure it is encoded as jpg or png.");
     request->SetStatusCode(AssetsRequestStatusCode::ResourceLoadFailed);
     request->Finish(false);
@@ -102,6 +113,7 @@ Engine::Routine AssetsResourcesLoader::LoadBundleFromFile(std::shared_ptr<Bundle
     request->SetBundle(load->bundle());
     if (!load->bundle()) {
         Log::WarningFormat("Asset bundle '{0}' cannot be loaded: {1}", relativePath, load->error());
+        if (load->damaged()) ForgetDamagedFile(relativePath, targetDirectory);
         request->SetError(
             "Requested asset bundle cannot be loaded. Make sure it has not been loaded already.");
         request->SetStatusCode(AssetsRequestStatusCode::ResourceLoadFailed);

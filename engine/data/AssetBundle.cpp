@@ -271,6 +271,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::st
             ok = Unpack(bytes, *contents, error, &request->progress_);
         }
         MainThreadQueue::Post([request, contents, ok, error = std::move(error)]() mutable {
+            request->damaged_ = !ok;
             if (ok) request->bundle_ = Mount(std::move(*contents), &error);
             request->error_ = std::move(error);
             request->done_ = true;

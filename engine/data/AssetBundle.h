@@ -47,6 +47,9 @@ public:
     // The bundle, or null when it could not be loaded (see error()).
     const std::shared_ptr<AssetBundle>& bundle() const { return bundle_; }
     const std::string& error() const { return error_; }
+    // The file could not be read or failed its checks (as opposed to a bundle refused because a
+    // loaded one has its name or paths).
+    bool damaged() const { return damaged_; }
     // Raised once on the main thread when done.
     Event<AssetBundleCreateRequest&> Completed;
 
@@ -54,6 +57,7 @@ private:
     friend class AssetBundle;
     std::atomic<float> progress_{0.0f};
     bool done_ = false;
+    bool damaged_ = false;
     std::shared_ptr<AssetBundle> bundle_;
     std::string error_;
 };
