@@ -22,7 +22,8 @@ namespace {
 // A cached file that does not load is removed with its meta, so that the next request
 // downloads it again instead of failing the same way for ever.
 void ForgetDamagedFile(const std::string& relativePath, TargetDirectory targetDirectory) {
-    if (targetDirectory != TargetDirectory::PersistentDataPath || !Cache::ContainsFile(relativePath))
+    if (targetDirectory != TargetDirectory::PersistentDataPath ||
+        !Cache::ContainsFile(relativePath))
         return;
     if (Cache::DeleteFile(relativePath, false))
         Log::WarningFormat("Removed damaged file from the cache: {0}", relativePath);

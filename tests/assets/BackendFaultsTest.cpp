@@ -94,9 +94,8 @@ TEST_F(BackendFaultsTest, ATrickleThatKeepsComingIsNotCutByTheTimeOut) {
     // About 2.5 s for the body, with a second of time-out: it fails only without progress.
     backend.SetFault("assets:trickle_bytes_per_second=" + std::to_string(png.size() * 2 / 5));
     std::vector<float> progress;
-    auto request = assets().LoadTexture("big", std::nullopt, {}, [&](ITextureRequest& r) {
-        progress.push_back(r.Progress());
-    });
+    auto request = assets().LoadTexture(
+        "big", std::nullopt, {}, [&](ITextureRequest& r) { progress.push_back(r.Progress()); });
     ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
     EXPECT_TRUE(request->IsSuccessful()) << request->Error();
     EXPECT_GE(progress.size(), 3u);
