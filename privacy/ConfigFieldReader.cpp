@@ -2,15 +2,12 @@
 
 #include <limits>
 
-#include "foundation/logger/Log.h"
-
 namespace Talvane::Privacy {
 
 void ConfigFieldReader::Report(const std::string& path, const char* expected,
                                const char* consequence) const {
-    Log::ErrorFormat(
-        "'{0}' is not {1} in the '{2}' config node; {3}.",
-        std::vector<Log::Value>{path, std::string(expected), nodeKey_, std::string(consequence)});
+    Problem("'" + path + "' is not " + expected + " in the '" + nodeKey_ + "' config node; " +
+            consequence + ".");
 }
 
 bool ConfigFieldReader::Take(const nlohmann::json& object, const char* field, bool& out,

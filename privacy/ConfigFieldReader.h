@@ -1,10 +1,11 @@
 #pragma once
 // Reads a configuration node's fields one by one, so that one bad value costs only itself: a
-// field of the wrong JSON type is reported (once per reading, with its path) and keeps what the
-// caller had.
+// field of the wrong JSON type is noted (with its path) and keeps what the caller had. The notes
+// are logged together when the node has been read (LogConfigProblems), once per reading.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,10 +28,17 @@ public:
 
     // "'{path}' is not {expected} in the '{node}' config node; {consequence}."
     void Report(const std::string& path, const char* expected, const char* consequence) const;
+    // Any other problem, as a whole sentence.
+    void Problem(std::string text) const { problems_.push_back(std::move(text)); }
     const std::string& nodeKey() const { return nodeKey_; }
+    const std::vector<std::string>& problems() const { return problems_; }
 
 private:
     std::string nodeKey_;
+    mutable std::vector<std::string> problems_;
 };
+
+// Logs each problem as an error (privacy/LogConfigProblems.cpp).
+void LogConfigProblems(const std::vector<std::string>& problems);
 
 }  // namespace Talvane::Privacy

@@ -1,6 +1,5 @@
 #include "privacy/ConsentConfigNode.h"
 
-#include "foundation/logger/Log.h"
 #include "privacy/ConfigFieldReader.h"
 
 namespace Talvane::Privacy {
@@ -19,10 +18,10 @@ bool TakeConsentType(const ConfigFieldReader& reader, const nlohmann::json& obje
     auto value = it->get<int64_t>();
     constexpr auto all = static_cast<int64_t>(ConsentType::All);
     if (value < 0 || (value & ~all) != 0) {
-        Log::ErrorFormat(
-            "'{0}consentType' is {1}, which has bits that are no consent kind, in the '{2}' config "
-            "node; only the kinds in it are used.",
-            path, value, ConsentConfigNode::ConfigKey);
+        reader.Problem("'" + path + "consentType' is " + std::to_string(value) +
+                       ", which has bits that are no consent kind, in the '" +
+                       ConsentConfigNode::ConfigKey +
+                       "' config node; only the kinds in it are used.");
     }
     out = static_cast<ConsentType>(value & all);
     return true;
@@ -47,9 +46,8 @@ void ConsentConfigNode::ReadJson(const nlohmann::json& json) {
                     const nlohmann::json& entry = (*list)[i];
                     std::string path = "consentTypeViewConfigurations[" + std::to_string(i) + "].";
                     if (!entry.is_object()) {
-                        Log::ErrorFormat(
-                            "'{0}' is not an object in the '{1}' config node; it is left out.",
-                            path.substr(0, path.size() - 1), ConfigKey);
+                        reader.Report(path.substr(0, path.size() - 1), "an object",
+                                      "it is left out");
                         continue;
                     }
                     ConsentTypeViewConfiguration c;
@@ -66,6 +64,7 @@ void ConsentConfigNode::ReadJson(const nlohmann::json& json) {
             }
         }
     }
+    LogConfigProblems(reader.problems());
     useThisConfig = read.useThisConfig;
     consentTypeViewConfigurations = std::move(read.consentTypeViewConfigurations);
     consentManagementViewTypeName = std::move(read.consentManagementViewTypeName);

@@ -325,6 +325,7 @@ Tasks::Task<void> ConsentService::AskForConsentAutomatically(uint64_t generation
                 automatic |= configuration.consentType;
     }
     if (consentStatusController) co_await consentStatusController->WaitForInitialization();
+    std::string lastFailure;
     while (generation == generation_) {
         ConsentType ask = ConsentType::None;
         for (ConsentType kind : consentTypeValues)
@@ -343,9 +344,12 @@ Tasks::Task<void> ConsentService::AskForConsentAutomatically(uint64_t generation
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        Log::ErrorFormat("{0} {1} for type {2} failed: {3} Asking again in {4} s.",
-                         std::vector<Log::Value>{kService, "AskForConsentAutomatically",
-                                                 ToString(ask), failure, AutomaticRetrySeconds});
+        // The same failure again and again is reported once.
+        if (failure != std::exchange(lastFailure, failure))
+            Log::ErrorFormat(
+                "{0} {1} for type {2} failed: {3} Asking again in {4} s.",
+                std::vector<Log::Value>{kService, "AskForConsentAutomatically", ToString(ask),
+                                        failure, AutomaticRetrySeconds});
         co_await Tasks::Delay(AutomaticRetrySeconds);
     }
 }

@@ -12,8 +12,9 @@
 //
 // At start the service asks automatically for the kinds configured so that are still Unknown.
 // A request that faults (a view failed, a popup went away unanswered) is logged and made again
-// after AutomaticRetrySeconds of real time, until it is answered or the service stops; one that
-// completes with an error (a configuration fault) is logged and not repeated.
+// after AutomaticRetrySeconds of real time, until it is answered or the service stops (a failure
+// that repeats itself is logged once); one that completes with an error (a configuration fault)
+// is logged and not repeated.
 //
 // Asynchronous work keeps the service alive until it ends. Main thread.
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "foundation/logger/Log.h"
 #include "privacy/ConfigFieldReader.h"
 
 namespace Talvane::Privacy {
@@ -51,17 +50,16 @@ void PrivacyPolicyViewConfigNode::ReadJson(const nlohmann::json& json) {
                                  kEntryLeftOut))
                     continue;
                 if (urls.isoLanguageCode.empty()) {
-                    Log::ErrorFormat(
-                        "'{0}isoLanguageCode' is empty in the '{1}' config node; that language "
-                        "entry is left out.",
-                        path, ConfigKey);
+                    reader.Problem("'" + path + "isoLanguageCode' is empty in the '" +
+                                   std::string(ConfigKey) +
+                                   "' config node; that language entry is left out.");
                     continue;
                 }
                 if (read.FindLocalizedUrls(urls.isoLanguageCode)) {
-                    Log::ErrorFormat(
-                        "'{0}' repeats the language '{1}' in the '{2}' config node; the first "
-                        "entry for it is used.",
-                        path.substr(0, path.size() - 1), urls.isoLanguageCode, ConfigKey);
+                    reader.Problem("'" + path.substr(0, path.size() - 1) +
+                                   "' repeats the language '" + urls.isoLanguageCode +
+                                   "' in the '" + std::string(ConfigKey) +
+                                   "' config node; the first entry for it is used.");
                     continue;
                 }
                 read.localizedUrls.push_back(std::move(urls));
@@ -70,6 +68,7 @@ void PrivacyPolicyViewConfigNode::ReadJson(const nlohmann::json& json) {
             reader.Report("localizedUrls", "a list", ConfigFieldReader::DefaultUsed);
         }
     }
+    LogConfigProblems(reader.problems());
     useThisConfig = read.useThisConfig;
     termsOfServiceUrl = std::move(read.termsOfServiceUrl);
     privacyPolicyUrl = std::move(read.privacyPolicyUrl);

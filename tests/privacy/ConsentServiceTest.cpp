@@ -339,7 +339,12 @@ TEST_F(ConsentFixture, AutomaticRequestThatFaultsIsLoggedAndMadeAgainUntilAnswer
                     "ConsentService AskForConsentAutomatically for type PrivacyPolicy, Analytics "
                     "failed: The popup was closed without an answer. Asking again in 2 s."),
               1);
-    Views::GrantAll(*Views::showings[1]);
+    // The same failure again is not reported again.
+    Views::showings[1]->answer.TrySetException(
+        std::runtime_error("The popup was closed without an answer."));
+    ASSERT_TRUE(RunUntil([] { return Views::showings.size() == 3; }));
+    EXPECT_EQ(Count(LogLevel::Error, "Asking again in 2 s."), 1);
+    Views::GrantAll(*Views::showings[2]);
     ASSERT_TRUE(RunUntil([&] { return service->AutomaticRequest().IsCompleted(); }));
     EXPECT_EQ(service->GetConsentStatus(ConsentType::PrivacyPolicy), ConsentStatus::Granted);
 
@@ -347,11 +352,11 @@ TEST_F(ConsentFixture, AutomaticRequestThatFaultsIsLoggedAndMadeAgainUntilAnswer
     service->Deinitialize();
     Engine::Settings::DeleteAll();
     Start();
-    ASSERT_TRUE(RunUntil([] { return Views::showings.size() == 3; }));
-    Views::showings[2]->answer.TrySetResult(ConsentViewResult("not now"));
+    ASSERT_TRUE(RunUntil([] { return Views::showings.size() == 4; }));
+    Views::showings[3]->answer.TrySetResult(ConsentViewResult("not now"));
     ASSERT_TRUE(RunUntil([&] { return service->AutomaticRequest().IsCompleted(); }));
     RunFrames(300);
-    EXPECT_EQ(Views::showings.size(), 3u);
+    EXPECT_EQ(Views::showings.size(), 4u);
     EXPECT_EQ(Count(LogLevel::Error, "failed: not now"), 1);
 }
 

@@ -1,13 +1,14 @@
 // libFuzzer harness for the consent and privacy popup nodes of the configuration document: the
 // input is the JSON under the node's key (both nodes read it). Whatever is read must keep the
-// nodes' promises and write back into a document that reads the same.
+// nodes' promises and write back into a document that reads the same. Built from the nodes' own
+// sources without the logger (whose call-site capture clang 14 cannot compile here).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Console.h"
+#include "privacy/ConfigFieldReader.h"
 #include "privacy/ConsentConfigNode.h"
 #include "privacy/PrivacyPolicyViewConfigNode.h"
 
@@ -38,9 +39,11 @@ void CheckPopup(const PrivacyPolicyViewConfigNode& node) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Engine::Console::SetEcho(false);
-    return 0;
+// Stands in for the logging of the problems found (the logger is not part of the harness): each
+// one must be a sentence naming its node.
+void Talvane::Privacy::LogConfigProblems(const std::vector<std::string>& problems) {
+    for (const auto& p : problems)
+        if (p.find(" config node") == std::string::npos) __builtin_trap();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
