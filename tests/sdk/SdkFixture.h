@@ -18,6 +18,7 @@
 
 #include "engine/core/EventLog.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/Messages.h"
 #include "engine/core/Time.h"
 #include "engine/io/Application.h"
 #include "engine/io/Paths.h"
