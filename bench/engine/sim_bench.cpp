@@ -7,6 +7,16 @@
 // the ground. The bare world holds the same shapes, poses, masses and flags, with the same
 // activation rule as the engine's (bodies never sleep), and its runner gets the same velocity
 // before every step. BM_PhysicsLevelStepSideBySide times both in turns and reports the ratio.
+//
+// The bare world is set up as well as Bullet allows for a level of this kind, so that the
+// ratio measures what the engine adds and not what it configures better:
+//   - static boxes and trigger spheres are put to sleep (ISLAND_SLEEPING) and the world does not
+//     refresh every bound each step (setForceUpdateAllAabbs(false)): only moving bodies' bounds
+//     are recomputed;
+//   - filter groups: statics in StaticFilter and triggers in SensorTrigger, each colliding with
+//     DefaultFilter (the bodies) only, so the broadphase never pairs two statics, two triggers
+//     or a trigger with a static;
+//   - bodies stay in DefaultFilter with AllFilter, as the engine's layers allow by default.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -180,17 +190,20 @@ struct BareLevel {
     }
     BareLevel() {
         world.setGravity({0, -9.81f, 0});
+        world.setForceUpdateAllAabbs(false);
         const Level& l = TheLevel();
         for (const BoxSpec& b : l.statics) {
             shapes.push_back(std::make_unique<btBoxShape>(
                 btVector3(b.size.x * 0.5f, b.size.y * 0.5f, b.size.z * 0.5f)));
-            AddObject(shapes.back().get(), b.position, btCollisionObject::CF_STATIC_OBJECT);
+            AddObject(shapes.back().get(), b.position, btCollisionObject::CF_STATIC_OBJECT,
+                      btBroadphaseProxy::StaticFilter);
         }
         for (const SphereSpec& s : l.triggers) {
             shapes.push_back(std::make_unique<btSphereShape>(s.radius));
             AddObject(
                 shapes.back().get(), s.position,
-                btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE,
+                btBroadphaseProxy::SensorTrigger);
         }
         runner = AddBody(l.runner, 60.0f);
         runner->setAngularFactor(0.0f);
@@ -201,12 +214,13 @@ struct BareLevel {
         for (auto& b : bodies) world.removeRigidBody(b.get());
         for (auto& o : objects) world.removeCollisionObject(o.get());
     }
-    void AddObject(btCollisionShape* shape, Vector3 p, int flags) {
+    void AddObject(btCollisionShape* shape, Vector3 p, int flags, int group) {
         auto o = std::make_unique<btCollisionObject>();
         o->setCollisionShape(shape);
         o->setWorldTransform(At(p));
         o->setCollisionFlags(flags);
-        world.addCollisionObject(o.get());
+        o->forceActivationState(ISLAND_SLEEPING);
+        world.addCollisionObject(o.get(), group, btBroadphaseProxy::DefaultFilter);
         objects.push_back(std::move(o));
     }
     btRigidBody* AddBody(const CapsuleSpec& c, float mass) {
@@ -219,7 +233,7 @@ struct BareLevel {
         // The engine's default angular drag of 0.05 per second, as it hands it to Bullet.
         b->setDamping(0.0f, 1.0f - std::pow(1.0f + 0.05f * kStep, -1.0f / kStep));
         b->forceActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(b.get());
+        world.addRigidBody(b.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         bodies.push_back(std::move(b));
         return bodies.back().get();
     }

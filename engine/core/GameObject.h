@@ -27,7 +27,14 @@ public:
     Transform* transform() const { return transform_; }
     Scene* scene() const;
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        layer_ = layer;
+        ++hierarchyEdits_;
+    }
+    // Bumped whenever any object changes its layer or its parent, so that a system caching
+    // such facts per object (physics, for hundreds of colliders) can tell at once that none
+    // changed. Main thread.
+    static uint64_t hierarchyEdits() { return hierarchyEdits_; }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -112,6 +119,7 @@ private:
         for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
 
+    static inline uint64_t hierarchyEdits_ = 0;
     Transform* transform_ = nullptr;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;  // the owning scene, also for children

@@ -25,6 +25,7 @@ GameObject* Scene::CreateRoot(std::string name) {
 GameObject* Scene::AdoptRoot(std::unique_ptr<GameObject> object, int index) {
     GameObject* go = object.get();
     go->parent_ = nullptr;
+    ++GameObject::hierarchyEdits_;
     AssignScene(go, this);
     if (index < 0 || size_t(index) >= roots_.size())
         roots_.push_back(std::move(object));

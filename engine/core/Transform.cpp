@@ -205,6 +205,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vector3 ws = lossyScale();
 
     GameObject* go = gameObject_;
+    ++GameObject::hierarchyEdits_;
     std::unique_ptr<GameObject> owned;
     if (GameObject* op = go->parentObject()) {
         auto& kids = op->children_;

@@ -67,6 +67,8 @@ public:
     // Bumped on every change of this transform or of an ancestor; lets systems such as
     // physics see that a pose was moved by game code.
     uint32_t version() const;
+    // This transform's own share of `version()`: enough for a root object.
+    uint32_t localVersion() const { return localVersion_; }
 
     void Reflect(FieldVisitor& v) override;
 

@@ -76,6 +76,7 @@ Vector3 AbsScale(Vector3 s) {
 }
 
 PhysicsWorld* gWorld = nullptr;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -170,6 +171,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     s->transform = c->transform();
     s->proxy.collider = s.get();
     c->state_ = s.get();
+    sync_.push_back({s->transform, ~0u, false});
     colliders_.push_back(std::move(s));
     topologyDirty_ = true;
 }
@@ -183,9 +185,12 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
                            [s](const auto& p) { return p.get() == s; });
     std::unique_ptr<ColliderState> doomed;
     if (it != colliders_.end()) {
+        const size_t i = size_t(it - colliders_.begin());
         doomed = std::move(*it);
         *it = std::move(colliders_.back());
         colliders_.pop_back();
+        sync_[i] = sync_.back();
+        sync_.pop_back();
     }
     DropPairsOf(c, true);
 }
@@ -532,6 +537,9 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
     const uint32_t v = t->version();
     if (v == s.version) return;
     s.version = v;
+    // A shape on its body's own object moved only because the last step wrote the body's pose:
+    // its place on the body is unchanged (a new scale or centre would show otherwise).
+    if (s.body && s.gameObject == s.body->rb->gameObject() && v == s.body->writtenVersion) return;
     const Vector3 scale = t->lossyScale();
     if (!(scale == s.scale)) {
         s.scale = scale;
@@ -651,18 +659,24 @@ void PhysicsWorld::WriteBodyPose(BodyState& b, const btTransform& pose) {
 
 void PhysicsWorld::SyncColliders() {
     // A level holds hundreds of colliders that mostly stand still, so this loop is bound by
-    // fetching each one's state, component, object and transform from memory. Fetch them a
-    // few colliders ahead: the states sixteen ahead, what they point to eight ahead.
+    // fetching memory. While no object anywhere changed its layer or parent, a collider on a
+    // root object whose transform kept its version needs nothing: only the transform is read,
+    // from a compact list, a few entries ahead. The rest take the full check below.
+    const uint64_t edits = GameObject::hierarchyEdits();
+    const bool sameHierarchy = edits == hierarchySeen_;
+    hierarchySeen_ = edits;
     const size_t n = colliders_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 16 < n) __builtin_prefetch(colliders_[i + 16].get());
-        if (i + 8 < n) {
-            const ColliderState& ahead = *colliders_[i + 8];
-            __builtin_prefetch(ahead.collider);
-            __builtin_prefetch(ahead.gameObject);
-            __builtin_prefetch(ahead.transform);
-        }
-        SyncCollider(*colliders_[i]);
+        if (i + 8 < n) __builtin_prefetch(sync_[i + 8].transform);
+        SyncEntry& e = sync_[i];
+        if (sameHierarchy && e.root && e.transform->localVersion() == e.localVersion) continue;
+        ColliderState& s = *colliders_[i];
+        SyncCollider(s);
+        // Remembered only when the full check found everything up to date, so that skipping
+        // it next time changes nothing.
+        e.root = s.gameObject->parentObject() == nullptr;
+        const uint32_t v = s.transform->localVersion();
+        e.localVersion = e.root && v == s.version && !s.attachDirty && !s.shapeDirty ? v : ~0u;
     }
 }
 
@@ -747,6 +761,7 @@ void PhysicsWorld::OnUpdate() {
 void PhysicsWorld::OnReset() {
     pairs_.clear();
     events_.clear();
+    sync_.clear();
     while (!colliders_.empty()) {
         ColliderState& s = *colliders_.back();
         UnplaceCollider(s);
@@ -781,6 +796,12 @@ void PhysicsWorld::GatherContacts() {
     for (auto& [key, p] : pairs_) {
         p.seen = false;
         p.contactsA.clear();
+        // Last step's stay event took this pair's points; a delivered event's buffer takes
+        // their place, so a steady contact allocates nothing.
+        if (p.contactsA.capacity() == 0 && !contactPool_.empty()) {
+            p.contactsA = std::move(contactPool_.back());
+            contactPool_.pop_back();
+        }
     }
     const int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -789,6 +810,12 @@ void PhysicsWorld::GatherContacts() {
         if (count == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        // The points of a manifold nearly always belong to one pair of colliders (only a body
+        // of several shapes mixes them): the pair is looked up again only when they change.
+        Collider* last0 = nullptr;
+        Collider* last1 = nullptr;
+        PairState* pair = nullptr;
+        bool swap = false;
         for (int k = 0; k < count; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             Collider* c0 = ResolveCollider(o0, pt.m_index0);
@@ -797,16 +824,20 @@ void PhysicsWorld::GatherContacts() {
             const bool trigger = c0->isTrigger_ || c1->isTrigger_;
             const float d = pt.getDistance();
             if (d > (trigger ? 0.0f : kContactOffset)) continue;
-            const bool swap = std::less<const void*>()(c1, c0);
-            PairKey key = swap ? PairKey(c1, c0) : PairKey(c0, c1);
-            auto [it, inserted] = pairs_.try_emplace(key);
-            PairState& p = it->second;
-            if (inserted) {
-                p.a = swap ? c1 : c0;
-                p.b = swap ? c0 : c1;
-                p.trigger = trigger;
-                p.fresh = true;
+            if (!pair || c0 != last0 || c1 != last1) {
+                last0 = c0, last1 = c1;
+                swap = std::less<const void*>()(c1, c0);
+                PairKey key = swap ? PairKey(c1, c0) : PairKey(c0, c1);
+                auto [it, inserted] = pairs_.try_emplace(key);
+                pair = &it->second;
+                if (inserted) {
+                    pair->a = swap ? c1 : c0;
+                    pair->b = swap ? c0 : c1;
+                    pair->trigger = trigger;
+                    pair->fresh = true;
+                }
             }
+            PairState& p = *pair;
             p.seen = true;
             if (trigger) continue;
             ContactPoint cp;
@@ -838,16 +869,25 @@ void PhysicsWorld::GatherContacts() {
         ++it;
     }
     const size_t head = events_.size();
-    // The pair's points are gathered afresh next step: the stay event can take them.
-    for (auto& [key, p] : pairs_)
+    // The pair's points are gathered afresh next step: the stay event can take them. Most
+    // steady contacts (limbs on the ground, bodies on scenery) have nobody listening on either
+    // side: they get no stay event at all, and their points keep their buffer.
+    for (auto& [key, p] : pairs_) {
+        Collider* a = p.a.Get();
+        Collider* b = p.b.Get();
+        if (a && b && !HasReceivers(a) && !HasReceivers(b)) continue;
         events_.push_back({p.a, p.b, p.trigger, 2, std::move(p.contactsA)});
+    }
     // Exits first, then enters; stays (already appended) come last.
     std::stable_partition(events_.begin(), events_.begin() + long(head),
                           [](const PendingEvent& e) { return e.kind == 0; });
 }
 
 void PhysicsWorld::Deliver() {
-    auto events = std::move(events_);
+    // Taken out first: a handler may step the world again, which fills events_ anew. The
+    // buffers come back afterwards so that steady contacts allocate nothing per step.
+    std::vector<PendingEvent> events = std::move(events_);
+    events_ = std::move(spareEvents_);
     events_.clear();
     for (auto& e : events) {
         Collider* a = e.a.Get();
@@ -865,6 +905,13 @@ void PhysicsWorld::Deliver() {
                 SendCollision(b, a, e.contactsA, e.kind, true);
         }
     }
+    for (auto& e : events)
+        if (e.contactsA.capacity() != 0 && contactPool_.size() < pairs_.size()) {
+            e.contactsA.clear();
+            contactPool_.push_back(std::move(e.contactsA));
+        }
+    events.clear();
+    spareEvents_ = std::move(events);
 }
 
 namespace {

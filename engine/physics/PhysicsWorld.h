@@ -197,6 +197,15 @@ private:
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
     std::vector<std::unique_ptr<ColliderState>> colliders_;
+    // Beside colliders_, index for index: what the step reads of each collider when nothing
+    // of it changed (SyncColliders).
+    struct SyncEntry {
+        Transform* transform;
+        uint32_t localVersion;  // ~0u: take the full check
+        bool root;
+    };
+    std::vector<SyncEntry> sync_;
+    uint64_t hierarchySeen_ = ~uint64_t(0);
     std::vector<std::unique_ptr<BodyState>> bodies_;
     bool topologyDirty_ = true;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
@@ -209,6 +218,8 @@ private:
     };
     std::unordered_map<PairKey, PairState, PairHash> pairs_;
     std::vector<PendingEvent> events_;
+    std::vector<PendingEvent> spareEvents_;               // events_'s buffer, between steps
+    std::vector<std::vector<ContactPoint>> contactPool_;  // delivered events' point buffers
 };
 
 }  // namespace Engine

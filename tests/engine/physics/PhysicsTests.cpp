@@ -371,6 +371,47 @@ TEST_F(PhysicsTests, RaycastHitsOnlyMaskedLayers) {
     EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}).size(), 3u);
 }
 
+// Scenery that stood still for many steps is skipped by the step's sync until something of it
+// changes: a move, a new parent, its parent's move, a new layer each reach the world at the
+// next step.
+TEST_F(PhysicsTests, SettledSceneryStillFollowsMovesParentsAndLayers) {
+    GameObject* box = StaticBox("Box", {0, 0, 5}, {1, 1, 1}, 0);
+    GameObject* holder = GameObject::Create("Holder");
+    holder->transform()->SetPosition({0, 0, 20});
+    auto hitAt = [](int32_t mask) {
+        RaycastHit hit;
+        return Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, mask) ? hit.point.z : -1.0f;
+    };
+    Steps(5);
+    EXPECT_NEAR(hitAt(Physics::kAllLayers), 4.5f, 1e-3f);
+
+    box->transform()->SetPosition({0, 0, 9});
+    Steps(1);
+    EXPECT_NEAR(hitAt(Physics::kAllLayers), 8.5f, 1e-3f) << "moved";
+
+    Steps(5);
+    box->transform()->SetParent(holder->transform(), false);  // local (0, 0, 9) under z = 20
+    Steps(1);
+    EXPECT_NEAR(hitAt(Physics::kAllLayers), 28.5f, 1e-3f) << "reparented";
+    holder->transform()->SetPosition({0, 0, 30});
+    Steps(1);
+    EXPECT_NEAR(hitAt(Physics::kAllLayers), 38.5f, 1e-3f) << "its parent moved";
+
+    // A settled trigger moved onto a layer that meets the body resting inside it.
+    Physics::IgnoreLayerCollision(7, 8);
+    GameObject* fan = StaticBox("Fan", {0, 10, 0}, {4, 4, 4}, 8, true);
+    auto* counts = fan->AddComponent<ContactCounter>();
+    Rigidbody* rb = FloatingBody("Skirt", 1.0f);
+    rb->transform()->SetPosition({0, 10, 0});
+    rb->gameObject()->AddComponent<SphereCollider>();
+    rb->gameObject()->SetLayer(7);
+    Steps(5);
+    EXPECT_EQ(counts->triggerEnter, 0);
+    fan->SetLayer(0);
+    Steps(1);
+    EXPECT_EQ(counts->triggerEnter, 1) << "new layer";
+}
+
 TEST_F(PhysicsTests, GroundProbeFindsTheChildColliderOfABody) {
     // A body with colliders on itself and a child: the hit names the child that was struck.
     GameObject* root = GameObject::Create("Body");
