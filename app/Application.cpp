@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FrameTimes.h"
 #include "app/RemoteAssetsLoad.h"
 #include "app/SdkDemo.h"
 #include "app/StartupScenes.h"
@@ -66,6 +68,23 @@ bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+// The frame rate of the run, in the log and as the event log's last record.
+void ReportFrameRate(const FrameTimes& t) {
+    using Engine::Console;
+    const double mean = t.meanMs(), p99 = t.PercentileMs(0.99);
+    const double fps = mean > 0 ? 1000.0 / mean : 0.0;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "Frames: %lld, mean %.2f ms (%.1f fps), p99 %.2f ms, max %.2f ms",
+                  static_cast<long long>(t.count()), mean, fps, p99, t.maxMs());
+    Console::Log(line);
+    Engine::EventLog::Write("frame_rate", {{"frames", t.count()},
+                                           {"mean_ms", mean},
+                                           {"p99_ms", p99},
+                                           {"max_ms", t.maxMs()},
+                                           {"fps", fps}});
 }
 
 // Whether `file` names something inside `folder`, after resolving links and "..".
@@ -198,6 +217,7 @@ int Run(const Options& o) {
 
     // Unset until the screenshot frame was drawn, then whether the file was written.
     std::optional<bool> shot;
+    FrameTimes frameTimes;
     std::unique_ptr<TimedInputSource> script;
     if (code == 0) {
         try {
@@ -211,12 +231,18 @@ int Run(const Options& o) {
             SceneManager::LoadScene(0);
             if (o.sdkDemo) SdkDemo::Install();
             int64_t frame = 0;
+            auto frameStart = std::chrono::steady_clock::now();
             while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
                 if (!o.screenshot.empty() && frame + 1 == o.frames)
                     RenderSystem::Instance().RequestScreenshot(o.screenshot,
                                                                [&shot](bool ok) { shot = ok; });
                 EngineLoop::RunFrame();
                 ++frame;
+                // From one frame's start to the next: the work, the wait for the frame rate
+                // and the buffer swap.
+                const auto now = std::chrono::steady_clock::now();
+                frameTimes.Add(std::chrono::duration<double, std::milli>(now - frameStart).count());
+                frameStart = now;
             }
             EngineLoop::SendApplicationQuit();
             if (script)
@@ -261,6 +287,7 @@ int Run(const Options& o) {
     Audio::Shutdown();
     WebRequest::Shutdown();
     Settings::Close();
+    ReportFrameRate(frameTimes);
     // A run asked for its record and did not keep it whole has failed (the reason was printed).
     if (!EventLog::Close() && code == 0) code = 1;
     return code;

@@ -34,6 +34,17 @@ TEST(StartupScenario, HeadlessRunLoadsTheThreeScenesAndQuitsAfterItsFrames) {
     EXPECT_EQ(loaded, (std::vector<std::string>{"Startup", "UI", "SampleScene"}));
     EXPECT_EQ(quitFrames, 30);
     EXPECT_EQ(seed, 7u);
+    // The frame rate closes the record, and is said in the log.
+    auto records = Records(log);
+    ASSERT_FALSE(records.empty());
+    const json& rate = records.back();
+    EXPECT_EQ(rate["type"], "frame_rate");
+    EXPECT_EQ(rate["frames"], 30);
+    const double mean = rate["mean_ms"], p99 = rate["p99_ms"], max = rate["max_ms"];
+    EXPECT_GT(mean, 0.0);
+    EXPECT_LE(mean, max);
+    EXPECT_LE(p99, max);
+    EXPECT_NE(r.err.find("Frames: 30, mean "), std::string::npos) << r.err;
 }
 
 TEST(StartupScenario, UnknownOptionIsRefusedWithAMessage) {
