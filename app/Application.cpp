@@ -38,9 +38,9 @@
 #include "platform/DesktopPlatform.h"
 #include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
-#include "privacy/SystemLocaleProvider.h"
 #include "platform/ads/AdSimulatorSettings.h"
 #include "platform/ads/AdSimulators.h"
+#include "privacy/SystemLocaleProvider.h"
 
 namespace App {
 namespace {
