@@ -225,9 +225,7 @@ int main(int argc, char** argv) {
                 "p50 ms", "p99 ms", "errors");
     for (bool post : {false, true}) {
         for (int clients : args.clients) {
-            size_t before = server->received().Count(Backend::ReceivedStore::kImpressions);
             server->received().Reset(nullptr);
-            (void)before;
             LoadResult r = Run(server->url(), post, clients, args.seconds);
             std::printf("%-28s %7d %10zu %10.0f %9.3f %9.3f %7zu\n",
                         post ? "POST 1 KB impression" : "GET /remote-config", clients,
@@ -258,22 +256,21 @@ int main(int argc, char** argv) {
         std::string url = server->url() + "/creatives/big.mp4";
         uint64_t expected = fs::file_size(big);
         std::vector<double> ours, theirs;
-        for (int i = 0; i < args.repeats; ++i) {
+        // Times one download and says so when it did not bring the whole file.
+        auto timed = [&](const char* who, auto download, int i) {
+            std::string out = (folder / (std::string(who) + std::to_string(i))).string();
             uint64_t got = 0;
-            std::string out = (folder / ("ours-" + std::to_string(i))).string();
-            ours.push_back(DownloadWithWebRequest(url, out, &got));
+            double seconds = download(url, out, &got);
             if (got != expected)
-                std::printf("engine download %d: %llu bytes of %llu\n", i,
+                std::printf("%s download %d: %llu bytes of %llu\n", who, i,
                             static_cast<unsigned long long>(got),
                             static_cast<unsigned long long>(expected));
             fs::remove(out);
-            out = (folder / ("curl-" + std::to_string(i))).string();
-            theirs.push_back(DownloadWithCurl(url, out, &got));
-            if (got != expected)
-                std::printf("curl download %d: %llu bytes of %llu\n", i,
-                            static_cast<unsigned long long>(got),
-                            static_cast<unsigned long long>(expected));
-            fs::remove(out);
+            return seconds;
+        };
+        for (int i = 0; i < args.repeats; ++i) {
+            ours.push_back(timed("engine", DownloadWithWebRequest, i));
+            theirs.push_back(timed("curl", DownloadWithCurl, i));
         }
         double mb = static_cast<double>(expected) / (1024.0 * 1024.0);
         double a = Median(ours), b = Median(theirs);
