@@ -40,6 +40,7 @@ TEST(BackendRoutes, ServesEachKindOfContentWithItsType) {
         {"/creatives/skyline-dash.html", "text/html", ReadExample("creatives/skyline-dash.html")},
         {"/creatives/promo-icon.png", "image/png", ReadExample("creatives/promo-icon.png")},
         {"/creatives/promo-cover.jpg", "image/jpeg", ReadExample("creatives/promo-cover.jpg")},
+        {"/creatives/skyline-dash.mp4", "video/mp4", ReadExample("creatives/skyline-dash.mp4")},
         {"/assets/images/badge.png", "image/png", ReadExample("assets/images/badge.png")},
         {"/assets/bundles/badges.json", "application/json",
          ReadExample("assets/bundles/badges.json")},
@@ -76,9 +77,14 @@ TEST(BackendRoutes, WaterfallNamesCreativesAndClicksOnThisServer) {
         EXPECT_EQ(host.rfind(backend.url() + "/creatives/", 0), 0u) << host;
         EXPECT_EQ(click.rfind(backend.url() + "/click/", 0), 0u) << click;
         // What the waterfall names is there.
-        auto creative = client.Get(host.substr(backend.url().size()));
-        ASSERT_TRUE(creative);
-        EXPECT_EQ(creative->status, 200) << host;
+        std::vector<std::string> creatives = {host};
+        for (auto& [kind, url] : e["contentAssetsUrl"].items()) creatives.push_back(url);
+        for (const std::string& url : creatives) {
+            ASSERT_EQ(url.rfind(backend.url(), 0), 0u) << url;
+            auto creative = client.Get(url.substr(backend.url().size()));
+            ASSERT_TRUE(creative);
+            EXPECT_EQ(creative->status, 200) << url;
+        }
     }
     auto missing = client.Get("/waterfalls/com.billow.runner/no-such-placement");
     ASSERT_TRUE(missing);
