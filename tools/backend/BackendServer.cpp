@@ -434,7 +434,9 @@ void BackendServer::AddRoutes() {
         res.status = 500;
         res.set_content(json{{"status", "error"}, {"message", what}}.dump(), "application/json");
     });
-    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    // Logged before the answer goes out (the library's logger runs after it), so a client that
+    // has its answer finds its request in the log, in the order the answers were made.
+    s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         LoggedRequest entry{req.method, req.path, RouteOf(req.path), res.status};
         if (config_.logRequests)
             std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
