@@ -31,6 +31,9 @@ function(billow_library name)
         return()
     endif()
     add_library(${name} SHARED ${srcs})
+    # Calls inside a library go straight to its own functions instead of through the PLT:
+    # nothing here replaces a library's functions from outside.
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     billow_warnings(${name})

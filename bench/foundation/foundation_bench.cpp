@@ -1,6 +1,6 @@
 // Costs of the framework foundation: a log message nobody shows, a shown message with one
-// argument, both side by side with spdlog at the same levels, and the registry's start-up with
-// this system's services.
+// argument, both side by side with spdlog at the same levels and doing the same work (no time
+// stamp on either side), and the registry's start-up with this system's services.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <spdlog/sinks/null_sink.h>
@@ -113,12 +113,30 @@ void BM_Ours_AcceptedOneArgument(benchmark::State& state) {
 }
 BENCHMARK(BM_Ours_AcceptedOneArgument);
 
+// spdlog stamps every message with the wall clock, which ours does not (its outputs write to
+// the engine console, which keeps no time). Equal work: the steps of spdlog's own formatted
+// call (format into its memory buffer, build the record, hand it to the sink) with the time
+// handed in, so both format the same text ("value {0}", one int) and give it to an output that
+// drops it. The stamped figure follows, for what the clock read adds.
 void BM_Spdlog_AcceptedOneArgument(benchmark::State& state) {
+    auto logger = SpdlogAtErrorLevel();
+    const auto stamp = spdlog::log_clock::now();
+    int i = 0;
+    for (auto _ : state) {
+        spdlog::memory_buf_t buf;
+        fmt::format_to(std::back_inserter(buf), "value {0}", ++i);
+        logger->log(stamp, spdlog::source_loc{}, spdlog::level::err,
+                    spdlog::string_view_t(buf.data(), buf.size()));
+    }
+}
+BENCHMARK(BM_Spdlog_AcceptedOneArgument);
+
+void BM_Spdlog_AcceptedOneArgumentWithClock(benchmark::State& state) {
     auto logger = SpdlogAtErrorLevel();
     int i = 0;
     for (auto _ : state) logger->error("value {}", ++i);
 }
-BENCHMARK(BM_Spdlog_AcceptedOneArgument);
+BENCHMARK(BM_Spdlog_AcceptedOneArgumentWithClock);
 
 // Core's start-up with the registered services and the shipped configuration document: reading
 // and checking the document, ordering, creating and initialising the services, and their log
@@ -166,13 +184,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* what : {"FilteredOut", "AcceptedOneArgument"}) {
+    for (const char* what : {"FilteredOut", "AcceptedOneArgument"}) {  // equal work
         auto ours = reporter.perIteration.find(std::string("BM_Ours_") + what);
         auto theirs = reporter.perIteration.find(std::string("BM_Spdlog_") + what);
         if (ours == reporter.perIteration.end() || theirs == reporter.perIteration.end()) continue;
         std::printf("%-20s ours %8.2f ns   spdlog %8.2f ns   ours/spdlog %.2f\n", what,
                     ours->second, theirs->second, ours->second / theirs->second);
     }
+    auto ours = reporter.perIteration.find("BM_Ours_AcceptedOneArgument");
+    auto stamped = reporter.perIteration.find("BM_Spdlog_AcceptedOneArgumentWithClock");
+    if (ours != reporter.perIteration.end() && stamped != reporter.perIteration.end())
+        std::printf(
+            "%-20s ours %8.2f ns   spdlog %8.2f ns   ours/spdlog %.2f (spdlog reads the "
+            "clock, ours does not)\n",
+            "AcceptedWithClock", ours->second, stamped->second, ours->second / stamped->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -197,17 +197,33 @@ private:
     static void SendFormat(Severity severity, uint32_t priority, const Engine::Object* context,
                            bool withContext, const detail::FormatAt& format, const A&... args) {
         auto* logger = Get();
-        auto make = [&] {
-            return FilteredLogger::MessageArgs(std::string(format.text), args...).GetMessage();
-        };
-        if (!logger) return Fallback(severity, make());
+        if (!logger)
+            return Fallback(
+                severity,
+                FilteredLogger::MessageArgs(std::string(format.text), args...).GetMessage());
         if (!logger->MayAccept(severity)) return;
-        auto source = [&make](std::string& buffer) -> std::string_view {
-            buffer = make();
-            return buffer;
+        DeliverFormat(*logger, severity, priority, context, withContext, format, args...);
+    }
+    // Out of line, so that a message nobody takes never sets up the text buffer's frame.
+    template <class... A>
+    [[gnu::noinline]] static void DeliverFormat(FilteredLogger::Logger& logger, Severity severity,
+                                                uint32_t priority, const Engine::Object* context,
+                                                bool withContext, const detail::FormatAt& format,
+                                                const A&... args) {
+        fmt::memory_buffer text;  // on the stack: a usual line needs no allocation
+        auto source = [&](std::string& buffer) -> std::string_view {
+            if constexpr ((std::is_same_v<A, std::vector<Value>> && ...)) {
+                buffer =
+                    FilteredLogger::MessageArgs(std::string(format.text), args...).GetMessage();
+                return buffer;
+            } else {
+                text.clear();  // formatted afresh for each accepting output
+                FilteredLogger::MessageArgs::FormatTo(text, format.text, args...);
+                return {text.data(), text.size()};
+            }
         };
-        logger->Deliver(priority, severity, context, withContext, format.site,
-                        FilteredLogger::MessageSource(source));
+        logger.Deliver(priority, severity, context, withContext, format.site,
+                       FilteredLogger::MessageSource(source));
     }
 
     static inline std::atomic<FilteredLogger::Logger*> logger_{nullptr};

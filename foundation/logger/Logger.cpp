@@ -67,7 +67,7 @@ void Logger::Construct(std::vector<std::shared_ptr<ILoggerOutputConfigLoader>>* 
     auto first = std::make_unique<Snapshot>();
     if (builtIn_) {
         first->list.push_back(builtIn_);
-        first->severityUnion = builtIn_->typeFilter;
+        first->configs.push_back(builtIn_->config.get());
     }
     current_.store(first.get(), std::memory_order_release);
     snapshots_.push_back(std::move(first));
@@ -88,7 +88,6 @@ std::shared_ptr<const Logger::OutputConfiguration> Logger::ProcessConfig(
     }
     auto result = std::make_shared<OutputConfiguration>();
     result->config = config;
-    result->typeFilter = config->TypeFilter();
     result->outputType = config->OutputProviderType();
     // Outputs of one class are shared between configurations.
     for (const auto& oc : current.list) {
@@ -147,7 +146,7 @@ void Logger::Publish(ConfigurationList list) {
     auto next = std::make_unique<Snapshot>();
     next->list = std::move(list);
     for (const auto& oc : next->list) {
-        next->severityUnion = next->severityUnion | oc->typeFilter;
+        next->configs.push_back(oc->config.get());
         if (!next->defaultConfiguration && oc->config->DisableBuiltInOutput())
             next->defaultConfiguration = oc.get();
     }
@@ -217,7 +216,7 @@ bool Logger::CanDisplayLog(const OutputConfiguration* configuration, uint32_t pr
                            Severity severity, Categories& categories,
                            const std::source_location& site) const {
     if (!configuration) return true;
-    if (!Accepts(configuration->typeFilter, severity)) return false;
+    if (!Accepts(configuration->config->TypeFilter(), severity)) return false;
     if (configuration->sortedCategories.empty()) return true;
     if (!categories) {
         if (!AutogenerateCategories()) return true;
@@ -324,20 +323,35 @@ std::string Logger::CallerName(std::string_view s) {
     return out;
 }
 
+std::vector<std::string> Logger::CategoriesOf(std::string_view functionName) {
+    const std::string name = CallerName(functionName);
+    std::vector<std::string> out;
+    const size_t dots = static_cast<size_t>(std::count(name.begin(), name.end(), '.'));
+    // "Method" alone has no class; "Class.Method" has a class but no namespace, and gives the
+    // one category of its class's name; anything longer has a namespace and gives every
+    // prefix down to the method.
+    if (name.empty() || dots == 0) return out;
+    if (dots == 1) {
+        out.push_back(name.substr(0, name.find('.')));
+        return out;
+    }
+    for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1))
+        out.push_back(name.substr(0, dot));
+    out.push_back(name);
+    return out;
+}
+
 void Logger::GenerateCategoriesFromCaller(const std::source_location& site,
                                           Categories& categories) {
     const char* function = site.function_name();
     if (!function || !*function) return;
     // Call sites are few and their names fixed: parse each once per thread.
-    thread_local std::unordered_map<const char*, std::string> cache;
+    thread_local std::unordered_map<const char*, std::vector<std::string>> cache;
     auto it = cache.find(function);
-    if (it == cache.end()) it = cache.emplace(function, CallerName(function)).first;
-    const std::string& name = it->second;
-    if (name.empty()) return;
+    if (it == cache.end()) it = cache.emplace(function, CategoriesOf(function)).first;
+    if (it->second.empty()) return;
     if (!categories) categories.emplace();
-    for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1))
-        categories->push_back(name.substr(0, dot));
-    categories->push_back(name);
+    categories->insert(categories->end(), it->second.begin(), it->second.end());
 }
 
 }  // namespace Talvane::FilteredLogger

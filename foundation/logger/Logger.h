@@ -8,8 +8,11 @@
 // thread that is delivering a message never sees a list change under it. Messages are
 // delivered synchronously on the caller's thread.
 //
-// A configuration's severity filter and category list are read when it is registered;
-// loaders apply a changed configuration by registering it again.
+// A configuration's severity filter is asked for on every message, so a configuration changed
+// in place filters the next message by its new value; its category list is read when it is
+// registered (loaders apply changed categories by registering it again). A configuration is
+// changed in place only where nothing logs meanwhile (start-up, a loader's announcement on
+// the main thread), as registration is.
 
 #include <atomic>
 #include <cstdint>
@@ -61,7 +64,6 @@ public:
         std::shared_ptr<Config::ILoggerOutputConfig> config;
         std::shared_ptr<Output::ILoggerOutput> output;
         std::vector<Config::CategoryConfig> sortedCategories;  // deepest first
-        Severity typeFilter = AcceptAllSeverities;
         const Engine::TypeInfo* outputType = nullptr;
     };
     using ConfigurationList = std::vector<std::shared_ptr<const OutputConfiguration>>;
@@ -122,9 +124,12 @@ public:
                    std::source_location site = std::source_location::current());
 
     // Whether any output could take a message of this severity: the whole cost of a message
-    // nobody wants.
+    // nobody wants (one filter question per configuration, a handful at most).
     bool MayAccept(Severity severity) const {
-        return Accepts(current_.load(std::memory_order_acquire)->severityUnion, severity);
+        for (const Config::ILoggerOutputConfig* config :
+             current_.load(std::memory_order_acquire)->configs)
+            if (Accepts(config->TypeFilter(), severity)) return true;
+        return false;
     }
     // Hands the message to every accepting output in list order; `source` runs once per
     // accepting output. `withContext` picks the output operation with the context argument.
@@ -134,14 +139,19 @@ public:
     // "Talvane.CrossPromo.CrossPromoService.Initialize" for a call made in that method;
     // `functionName` is what std::source_location gives. Empty when nothing can be read.
     static std::string CallerName(std::string_view functionName);
-    // Appends the caller's prefixes ("Talvane", "Talvane.CrossPromo", …) to `categories`.
+    // The categories of a call made in that function: every dotted prefix of its caller name
+    // for a method of a class in a namespace ("Talvane", "Talvane.CrossPromo", …,
+    // "Talvane.CrossPromo.CrossPromoService.Initialize"); for a class outside any namespace
+    // only the class's name ("GlobalThing"); none for a function outside any class.
+    static std::vector<std::string> CategoriesOf(std::string_view functionName);
+    // Appends the caller's categories to `categories`; leaves it absent when there are none.
     static void GenerateCategoriesFromCaller(const std::source_location& site,
                                              Categories& categories);
 
 private:
     struct Snapshot {
         ConfigurationList list;
-        Severity severityUnion = Severity::None;
+        std::vector<const Config::ILoggerOutputConfig*> configs;  // list's, side by side
         const OutputConfiguration* defaultConfiguration = nullptr;
     };
     struct Warning {

@@ -20,6 +20,11 @@ void Push(fmt::dynamic_format_arg_store<fmt::format_context>& store, const Messa
 }
 }  // namespace
 
+std::string MessageArgs::ToText(const ValueBase& value) {
+    MessageArgs one("{0}", Value(value));
+    return one.GetMessage();
+}
+
 std::string MessageArgs::GetMessage() const {
     fmt::dynamic_format_arg_store<fmt::format_context> store;
     switch (argsCount) {

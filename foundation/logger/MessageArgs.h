@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -60,6 +61,24 @@ public:
     // with a note rather than an exception: a log line must not take its caller down.
     std::string GetMessage() const;
 
+    // Formats `format` with `args` straight into `out`, the same text GetMessage gives for a
+    // MessageArgs of those arguments, without building one: the facade's path for a message
+    // an output accepts.
+    template <class... A>
+    static void FormatTo(fmt::memory_buffer& out, std::string_view format, const A&... args) {
+        auto kept = std::make_tuple(Plain(args)...);
+        try {
+            std::apply(
+                [&](const auto&... plain) {
+                    fmt::vformat_to(fmt::appender(out), format, fmt::make_format_args(plain...));
+                },
+                kept);
+        } catch (const fmt::format_error& e) {
+            out.clear();
+            fmt::format_to(fmt::appender(out), "{} [invalid log format: {}]", format, e.what());
+        }
+    }
+
     template <class T>
     static ValueBase ToValue(const T& value) {
         using D = std::decay_t<T>;
@@ -75,10 +94,14 @@ public:
             return static_cast<unsigned long long>(value);
         } else if constexpr (std::is_floating_point_v<D>) {
             return static_cast<double>(value);
+        } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+            // Before the text case: a null pointer converts to a (broken) string_view.
+            return std::string("null");
+        } else if constexpr (std::is_same_v<std::remove_cv_t<T>, const char*> ||
+                             std::is_same_v<std::remove_cv_t<T>, char*>) {
+            return std::string(value ? std::string_view(value) : std::string_view("null"));
         } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
             return std::string(std::string_view(value));
-        } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
-            return std::string("null");
         } else if constexpr (std::is_pointer_v<D>) {
             return static_cast<const void*>(value);
         } else {
@@ -86,6 +109,40 @@ public:
             return fmt::format("{}", value);
         }
     }
+
+private:
+    // What ToValue keeps, as the plain type it holds (text as a view, nothing copied).
+    template <class T>
+    static auto Plain(const T& value) {
+        using D = std::decay_t<T>;
+        if constexpr (std::is_same_v<D, Value> || std::is_same_v<D, ValueBase>) {
+            return ToText(static_cast<const ValueBase&>(value));
+        } else if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, char>) {
+            return value;
+        } else if constexpr (std::is_enum_v<D>) {
+            return Plain(static_cast<std::underlying_type_t<D>>(value));
+        } else if constexpr (std::is_integral_v<D>) {
+            // The same digits ToValue's widened copy gives, at the width the caller had
+            // (64-bit digits cost twice as much to write).
+            return +value;
+        } else if constexpr (std::is_floating_point_v<D>) {
+            return static_cast<double>(value);
+        } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+            return std::string_view("null");
+        } else if constexpr (std::is_same_v<std::remove_cv_t<T>, const char*> ||
+                             std::is_same_v<std::remove_cv_t<T>, char*>) {
+            return value ? std::string_view(value) : std::string_view("null");
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            return std::string_view(value);
+        } else if constexpr (std::is_pointer_v<D>) {
+            return static_cast<const void*>(value);
+        } else {
+            static_assert(fmt::is_formattable<D>::value, "the argument has no text form");
+            return fmt::format("{}", value);
+        }
+    }
+    // A kept value's text, for the rare call that hands a Value to the facade.
+    static std::string ToText(const ValueBase& value);
 };
 
 }  // namespace Talvane::FilteredLogger

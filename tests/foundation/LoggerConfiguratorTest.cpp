@@ -57,7 +57,7 @@ TEST_F(LoggerConfigurator, WithoutALoggerNodeTheBuiltInOutputIsReplacedByAnEquiv
     EXPECT_EQ(configured.output, logger->builtInOutputConfiguration()->output);  // shared
     EXPECT_EQ(configured.outputType,
               TypeOf(typeid(Talvane::FilteredLogger::Output::EngineConsoleOutput)));
-    EXPECT_EQ(configured.typeFilter, Talvane::FilteredLogger::AcceptAllSeverities);
+    EXPECT_EQ(configured.config->TypeFilter(), Talvane::FilteredLogger::AcceptAllSeverities);
     EXPECT_TRUE(configured.sortedCategories.empty());
     EXPECT_EQ(logger->DefaultOutputConfiguration(), &configured);
     EXPECT_TRUE(logger->AutogenerateCategories());
@@ -125,7 +125,7 @@ TEST_F(LoggerConfigurator, AnExternalUpdateOfTheNodeIsRegisteredAfresh) {
     auto list = logger->outputConfigurations();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->config, node);  // the same node, read anew
-    EXPECT_EQ(list[0]->typeFilter, Severity::Error);
+    EXPECT_EQ(list[0]->config->TypeFilter(), Severity::Error);
     EXPECT_EQ(list[0]->outputType, TypeOf(typeid(Talvane::FilteredLogger::Output::ConsoleOutput)));
     ASSERT_EQ(list[0]->sortedCategories.size(), 1u);
     EXPECT_FALSE(logger->AutogenerateCategories());
@@ -138,7 +138,7 @@ TEST_F(LoggerConfigurator, AFilterOfTheWrongTypeGivesTheDefaults) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Error while deserializing config for key logger:"));
     auto list = logger->outputConfigurations();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]->typeFilter, Talvane::FilteredLogger::AcceptAllSeverities);
+    EXPECT_EQ(list[0]->config->TypeFilter(), Talvane::FilteredLogger::AcceptAllSeverities);
     EXPECT_TRUE(logger->AutogenerateCategories());
 }
 

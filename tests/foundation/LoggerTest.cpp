@@ -309,6 +309,36 @@ TEST_F(LoggerTest, FacadeFormatsAreDeferredAndBracesEscape) {
     Talvane::Log::ReplaceLoggerForTesting(nullptr);
 }
 
+// The facade formats straight into its buffer; the text must be the one a MessageArgs of the
+// same arguments gives, whatever the arguments' types.
+TEST_F(LoggerTest, FacadeTextIsTheMessageArgsText) {
+    auto logger =
+        std::make_unique<Logger>(std::vector<std::shared_ptr<ILoggerOutputConfigLoader>>{});
+    Logger* raw = logger.get();
+    Talvane::Log::ReplaceLoggerForTesting(std::move(logger));
+    raw->AddConfig(std::make_shared<TestConfig>(true));
+    enum class Kind : short { Big = 300 };
+    const std::string text = "text";
+    const int* none = nullptr;
+    const char* noText = nullptr;
+    std::vector<std::string> expected;
+    auto check = [&](auto... args) {
+        Talvane::Log::InfoFormat("[{0}] [{1}] [{2}]", args...);
+        expected.push_back(MessageArgs("[{0}] [{1}] [{2}]", args...).GetMessage());
+    };
+    check(-5, (unsigned char)200, (signed char)-3);
+    check(true, 'x', 2.5f);
+    check(Kind::Big, -9223372036854775807LL - 1, 18446744073709551615ULL);
+    check("literal", text, std::string_view("view"));
+    check(nullptr, none, noText);
+    check(Counted{}, 0, 0);
+    Talvane::Log::InfoFormat("{0} and {1}", 1);  // a missing argument is noted, not thrown
+    expected.push_back(MessageArgs("{0} and {1}", 1).GetMessage());
+    ASSERT_EQ(records().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records()[i].message, expected[i]);
+    Talvane::Log::ReplaceLoggerForTesting(nullptr);
+}
+
 TEST(MessageArgs, CountsAndBadFormats) {
     EXPECT_EQ(MessageArgs("{0} left").GetMessage(), "{0} left");  // no arguments: unchanged
     EXPECT_EQ(MessageArgs("{1}-{0}", "a", 2).GetMessage(), "2-a");
@@ -351,6 +381,42 @@ TEST(CallerName, ParsesCompilerFunctionNames) {
     Logger::GenerateCategoriesFromCaller(std::source_location::current(), categories);
     ASSERT_TRUE(categories.has_value());
     EXPECT_EQ(categories->front(), categories->back().substr(0, categories->front().size()));
+}
+
+// Every prefix for a class in a namespace; one category, the class's name, for a class
+// outside any namespace (also when the method's name looks like a nested name); none for a
+// function outside any class.
+TEST(CallerName, CategoriesFollowTheCallersNamespaceAndClass) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* function;
+        V expected;
+    } cases[] = {
+        {"void Talvane::CrossPromo::CrossPromoService::Initialize()",
+         V{"Talvane", "Talvane.CrossPromo", "Talvane.CrossPromo.CrossPromoService",
+           "Talvane.CrossPromo.CrossPromoService.Initialize"}},
+        {"void GlobalThing::Categories()", V{"GlobalThing"}},
+        {"static void GlobalThing::Run(int)", V{"GlobalThing"}},
+        {"int main()", V{}},
+        {"", V{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        EXPECT_EQ(Logger::CategoriesOf(c.function), c.expected);
+    }
+}
+
+TEST_F(LoggerTest, AFilterChangedInPlaceDecidesTheNextMessage) {
+    auto logger = MakeLogger();
+    auto config = std::make_shared<TestConfig>(true, AcceptAllSeverities);
+    logger->AddConfig(config);
+    logger->Log("before", 0, Severity::Info);
+    config->filter = Severity::Error;  // no new registration
+    logger->Log("filtered", 0, Severity::Info);
+    logger->Log("error", 0, Severity::Error);
+    ASSERT_EQ(records().size(), 2u);
+    EXPECT_EQ(records()[0].message, "before");
+    EXPECT_EQ(records()[1].message, "error");
 }
 
 namespace {
