@@ -9,15 +9,8 @@ using Engine::LogLevel;
 
 namespace {
 
-using Changes = std::vector<std::pair<ConsentType, ConsentStatus>>;
-
-struct Recorder {
-    explicit Recorder(IConsentService& service)
-        : connection(service.ConsentStatusChanged().Add(
-              [this](ConsentType k, ConsentStatus s) { events.emplace_back(k, s); })) {}
-    Changes events;
-    Engine::ScopedConnection connection;
-};
+using Changes = std::vector<std::tuple<ConsentType, ConsentStatus>>;
+using Recorder = BillowTest::EventWatcher<ConsentType, ConsentStatus>;
 
 constexpr int PP = 1, AN = 2, PR = 4, AD = 8, O16 = 16;
 
@@ -148,7 +141,7 @@ TEST_F(ConsentFixture, FirstStartAsksTheAutomaticViewOnceAndTheAnswerSurvivesARe
                              ViewConfig(O16, "Tests.SecondScriptedView", false)}));
     Start();
     ASSERT_TRUE(RunUntil([] { return !Views::showings.empty(); }));
-    Recorder recorder(*service);
+    Recorder recorder(service->ConsentStatusChanged());
     ASSERT_EQ(Views::showings.size(), 1u);
     EXPECT_EQ(Views::showings[0]->view, "Tests.ScriptedView");
     EXPECT_EQ(Views::showings[0]->shown,
@@ -160,8 +153,8 @@ TEST_F(ConsentFixture, FirstStartAsksTheAutomaticViewOnceAndTheAnswerSurvivesARe
     ASSERT_TRUE(RunUntil([&] { return service->AutomaticRequest().IsCompleted(); }));
     RunFrames(2);  // the save reports
     EXPECT_TRUE(service->AutomaticRequest().IsCompletedSuccessfully());
-    EXPECT_EQ(recorder.events, (Changes{{ConsentType::PrivacyPolicy, ConsentStatus::Granted},
-                                        {ConsentType::Analytics, ConsentStatus::Granted}}));
+    EXPECT_EQ(recorder.Calls(), (Changes{{ConsentType::PrivacyPolicy, ConsentStatus::Granted},
+                                         {ConsentType::Analytics, ConsentStatus::Granted}}));
     EXPECT_EQ(Engine::Settings::GetInt("consent_status_PrivacyPolicy"), 1);
     EXPECT_EQ(Engine::Settings::GetInt("consent_status_Analytics"), 1);
     auto saved = Events("consent_saved");
@@ -199,7 +192,7 @@ TEST_P(ConsentAskTest, RequestShowsTheViewsOfItsKindsAndAppliesAnswersOnlyWhenAl
                              ViewConfig(PR, "Tests.NarrowView", false),
                              ViewConfig(AD, "Tests.ThrowingView", false)}));
     Start();
-    Recorder recorder(*service);
+    Recorder recorder(service->ConsentStatusChanged());
     auto asked = service->AskForConsentAsync(static_cast<ConsentType>(c.asked));
     size_t answered = 0;
     ASSERT_TRUE(RunUntil([&] {
@@ -226,7 +219,7 @@ TEST_P(ConsentAskTest, RequestShowsTheViewsOfItsKindsAndAppliesAnswersOnlyWhenAl
         EXPECT_EQ(asked.Result().Error(), c.resultError);
     }
     RunFrames(2);
-    EXPECT_EQ(recorder.events, c.announced);
+    EXPECT_EQ(recorder.Calls(), c.announced);
     EXPECT_EQ(Events("consent_saved").size(), c.announced.empty() ? 0u : 1u);
 }
 
@@ -286,11 +279,11 @@ TEST_F(ConsentFixture, UnsupportedKindAndCombinedQueriesAreRefusedWithTheirMessa
 TEST_F(ConsentFixture, AnswersEqualToTheStoredStatusesAnnounceAndSaveNothing) {
     WriteConfig(ConsentNode({ViewConfig(PP | AN, "Tests.ScriptedView", false)}));
     Start();
-    Recorder recorder(*service);
+    Recorder recorder(service->ConsentStatusChanged());
     service->SetConsentStatus(ConsentType::PrivacyPolicy | ConsentType::Analytics,
                               ConsentStatus::Granted);
     EXPECT_EQ(service->GetConsentStatus(ConsentType::Analytics), ConsentStatus::Granted);
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(recorder.Count(), 0u);
 
     auto asked = service->AskForConsentAsync(ConsentType::PrivacyPolicy);
     ASSERT_TRUE(RunUntil([] { return !Views::showings.empty(); }));
@@ -300,14 +293,14 @@ TEST_F(ConsentFixture, AnswersEqualToTheStoredStatusesAnnounceAndSaveNothing) {
     Views::GrantAll(*Views::showings[0]);
     ASSERT_TRUE(RunUntil([&] { return asked.IsCompleted(); }));
     RunFrames(2);
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(recorder.Count(), 0u);
     EXPECT_TRUE(Events("consent_saved").empty());
 }
 
 TEST_F(ConsentFixture, RequestMadeWhileAViewIsOnScreenSharesItsAnswer) {
     WriteConfig(ConsentNode({ViewConfig(PP | AN, "Tests.ScriptedView", false)}));
     Start();
-    Recorder recorder(*service);
+    Recorder recorder(service->ConsentStatusChanged());
     auto first = service->AskForConsentAsync(ConsentType::PrivacyPolicy);
     ASSERT_TRUE(RunUntil([] { return !Views::showings.empty(); }));
     auto second = service->AskForConsentAsync(ConsentType::Analytics);
@@ -318,8 +311,8 @@ TEST_F(ConsentFixture, RequestMadeWhileAViewIsOnScreenSharesItsAnswer) {
     ASSERT_TRUE(RunUntil([&] { return first.IsCompleted() && second.IsCompleted(); }));
     EXPECT_EQ(first.Result().ConsentsStatuses(), second.Result().ConsentsStatuses());
     RunFrames(2);
-    EXPECT_EQ(recorder.events, (Changes{{ConsentType::PrivacyPolicy, ConsentStatus::Granted},
-                                        {ConsentType::Analytics, ConsentStatus::Granted}}));
+    EXPECT_EQ(recorder.Calls(), (Changes{{ConsentType::PrivacyPolicy, ConsentStatus::Granted},
+                                         {ConsentType::Analytics, ConsentStatus::Granted}}));
 
     // Once answered, a new request shows the view again.
     auto third = service->AskForConsentAsync(ConsentType::Analytics);
@@ -364,14 +357,14 @@ TEST_F(ConsentFixture, ManagementViewShowsEveryKindAndAppliesItsAnswer) {
     WriteConfig(ConsentNode({ViewConfig(PP | AN, "Tests.ScriptedView", false)},
                             "Tests.SecondScriptedView"));
     Start();
-    Recorder recorder(*service);
+    Recorder recorder(service->ConsentStatusChanged());
     auto opened = service->OpenConsentManagementAsync();
     ASSERT_TRUE(RunUntil([] { return !Views::showings.empty(); }));
     ASSERT_EQ(Views::showings[0]->shown.size(), 5u);
     Views::showings[0]->answer.TrySetResult(
         ConsentViewResult(ConsentStatusList{{ConsentType::Profiling, ConsentStatus::Denied}}));
     ASSERT_TRUE(RunUntil([&] { return opened.IsCompleted(); }));
-    EXPECT_EQ(recorder.events, (Changes{{ConsentType::Profiling, ConsentStatus::Denied}}));
+    EXPECT_EQ(recorder.Calls(), (Changes{{ConsentType::Profiling, ConsentStatus::Denied}}));
 
     WriteConfig(ConsentNode({ViewConfig(PP, "Tests.ScriptedView", false)}));
     service->Deinitialize();

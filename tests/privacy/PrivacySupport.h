@@ -27,6 +27,8 @@
 #include "privacy/ConsentService.h"
 #include "privacy/IConsentView.h"
 #include "support/EngineFixture.h"
+#include "support/EventWatcher.h"
+#include "support/LogCapture.h"
 #include "support/Process.h"
 
 namespace PrivacyTest {
@@ -136,9 +138,6 @@ protected:
                 }
                 return true;
             });
-        console = Engine::Console::AddListener([this](Engine::LogLevel l, std::string_view t) {
-            lines.emplace_back(l, std::string(t));
-        });
         Engine::EventLog::Open(root + "/events.jsonl");
     }
     void TearDown() override {
@@ -147,7 +146,6 @@ protected:
         Views::Reset();
         RunFrames(2);
         service.reset();
-        console.Disconnect();
         Engine::Application::SetAdvertisingIdProvider(previousProvider);
         Core::ResetForTesting();
         Engine::Settings::Close();
@@ -184,9 +182,7 @@ protected:
     }
 
     int Count(Engine::LogLevel level, std::string_view needle) const {
-        int n = 0;
-        for (const auto& [l, t] : lines) n += l == level && t.find(needle) != std::string::npos;
-        return n;
+        return static_cast<int>(log.Count(level, needle));
     }
     // The event-log records of one type, in order.
     std::vector<nlohmann::json> Events(std::string_view type) const {
@@ -202,11 +198,10 @@ protected:
     std::string root;
     AdvertisingIdPlatform platform;
     std::shared_ptr<ConsentService> service;
-    std::vector<std::pair<Engine::LogLevel, std::string>> lines;
+    BillowTest::LogCapture log{BillowTest::LogCapture::kQuiet};
 
 private:
     Engine::Application::AdvertisingIdProvider previousProvider;
-    Engine::ScopedConnection console;
 };
 
 }  // namespace PrivacyTest

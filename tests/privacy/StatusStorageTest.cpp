@@ -49,7 +49,7 @@ TEST_F(ConsentFixture, StoredStatusesReadAsTheirValueOrUnknownWithOneErrorPerBad
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         Engine::Settings::DeleteAll();
-        lines.clear();
+        log.Clear();
         std::string key = "consent_status_" + ToString(kinds[i]);
         c.store(key);
         EXPECT_EQ(store.GetConsentStatus(kinds[i]), c.read);
@@ -88,9 +88,7 @@ TEST_P(AdvertisingIdentifierTest, PlatformAnswerIsCachedAndAChangeAnnouncedOnce)
     platform.supported = c.supported;
     platform.answerAtOnce.reset();
     auto status = std::make_shared<EngineAdvertisingIdentifierStatusData>();
-    std::vector<ConsentStatus> announced;
-    Engine::ScopedConnection connection =
-        status->ConsentStatusChanged().Add([&](ConsentStatus s) { announced.push_back(s); });
+    BillowTest::EventWatcher announced(status->ConsentStatusChanged());
     auto ready = status->WaitForInitialization();
     if (c.supported) {
         EXPECT_EQ(status->GetConsentStatus(), c.cached.value_or(ConsentStatus::Unknown));
@@ -102,7 +100,7 @@ TEST_P(AdvertisingIdentifierTest, PlatformAnswerIsCachedAndAChangeAnnouncedOnce)
     EXPECT_TRUE(ready.IsCompletedSuccessfully());
     EXPECT_EQ(status->GetConsentStatus(), c.status);
     EXPECT_EQ(Engine::Settings::GetInt(key, -1), static_cast<int>(c.status));
-    EXPECT_EQ(announced, c.announced);
+    EXPECT_EQ(announced.Values(), c.announced);
     EXPECT_EQ(platform.queries, 1);
 }
 
@@ -146,9 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConsentFixture, AdvertisingIdentifierQueryWithoutAnswerEndsTheWaitButALateAnswerCounts) {
     platform.answerAtOnce.reset();
     auto status = std::make_shared<EngineAdvertisingIdentifierStatusData>();
-    std::vector<ConsentStatus> announced;
-    Engine::ScopedConnection connection =
-        status->ConsentStatusChanged().Add([&](ConsentStatus s) { announced.push_back(s); });
+    BillowTest::EventWatcher announced(status->ConsentStatusChanged());
     auto ready = status->WaitForInitialization();
     // Bounded by the engine's frames: 5 s of real time is 300 frames of 1/60 s.
     ASSERT_TRUE(RunUntil([&] { return ready.IsCompleted(); }, 400));
@@ -160,7 +156,7 @@ TEST_F(ConsentFixture, AdvertisingIdentifierQueryWithoutAnswerEndsTheWaitButALat
     platform.Answer(true);
     RunFrames(3);
     EXPECT_EQ(status->GetConsentStatus(), ConsentStatus::Granted);
-    EXPECT_EQ(announced, std::vector<ConsentStatus>{ConsentStatus::Granted});
+    EXPECT_EQ(announced.Values(), std::vector<ConsentStatus>{ConsentStatus::Granted});
 
     status->SetConsentStatus(ConsentStatus::Denied);
     EXPECT_EQ(status->GetConsentStatus(), ConsentStatus::Granted);
@@ -289,7 +285,7 @@ TEST_F(ConsentFixture, DataModuleStoreWaitsForItsContainerAndReportsTheModulesSa
 
     // Without a default container every read is Unknown and every write dropped, each logged.
     data->containerKey.clear();
-    lines.clear();
+    log.Clear();
     store.SetConsentStatus(ConsentType::Analytics, ConsentStatus::Granted);
     EXPECT_EQ(store.GetConsentStatus(ConsentType::Profiling), ConsentStatus::Unknown);
     EXPECT_FALSE(store.SaveConsentStatuses().Result());

@@ -34,11 +34,7 @@ protected:
     void SetUp() override {
         VisualFixture::SetUp();
         if (IsSkipped()) return;
-        GameObject* camGo = GameObject::Create("Main Camera");
-        camGo->SetTag("MainCamera");
-        auto* cam = camGo->AddComponent<Camera>();
-        cam->clearFlags = CameraClearFlags::SolidColor;
-        cam->backgroundColor = kBackground;
+        CreatePlainCamera(kBackground);
         receiver =
             GameObject::Create(PrivacyPopup::kReceiverObject)->AddComponent<ClosedReceiver>();
         previousOpener = Application::SetURLHandler([this](const std::string& url) {

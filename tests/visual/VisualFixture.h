@@ -16,6 +16,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -72,6 +73,16 @@ protected:
         Engine::EngineLoop::Reset();
         Engine::EngineLoop::SetClock(nullptr);
         Engine::Screen::Reset();
+    }
+
+    // The main camera clearing to a plain colour, for tests that draw the interface over it.
+    static Engine::Camera* CreatePlainCamera(Engine::Color background) {
+        Engine::GameObject* go = Engine::GameObject::Create("Main Camera");
+        go->SetTag("MainCamera");
+        auto* cam = go->AddComponent<Engine::Camera>();
+        cam->clearFlags = Engine::CameraClearFlags::SolidColor;
+        cam->backgroundColor = background;
+        return cam;
     }
 
     // Runs `frames` frames and reads the last one back; also saves it as

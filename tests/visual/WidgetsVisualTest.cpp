@@ -29,11 +29,7 @@ protected:
     void SetUp() override {
         VisualFixture::SetUp();
         if (IsSkipped()) return;
-        GameObject* camGo = GameObject::Create("Main Camera");
-        camGo->SetTag("MainCamera");
-        cam = camGo->AddComponent<Camera>();
-        cam->clearFlags = CameraClearFlags::SolidColor;
-        cam->backgroundColor = kBackground;
+        cam = CreatePlainCamera(kBackground);
         canvas = UIFactory::CreateCanvas("Widgets");
         root = canvas->transform();
     }
