@@ -144,7 +144,13 @@ protected:
         Engine::EventLog::Close();
         if (service && service->IsInitialized()) service->Deinitialize();
         Views::Reset();
-        RunFrames(2);
+        // Each await resumes at a frame's drain: let every request of the test unwind.
+        if (service)
+            RunUntil([this] {
+                const auto& automatic = service->AutomaticRequest();
+                return !automatic.IsValid() || automatic.IsCompleted();
+            });
+        RunFrames(10);
         service.reset();
         Engine::Application::SetAdvertisingIdProvider(previousProvider);
         Core::ResetForTesting();
