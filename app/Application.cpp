@@ -35,6 +35,8 @@
 #include "engine/window/Window.h"
 #include "foundation/core/Core.h"
 #include "platform/AnalyticsUploader.h"
+#include "game/AutoPlayer.h"
+#include "game/GameManager.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
@@ -219,6 +221,7 @@ int Run(const Options& o) {
     std::optional<bool> shot;
     FrameTimes frameTimes;
     std::unique_ptr<TimedInputSource> script;
+    std::unique_ptr<Game::AutoPlayer> autoPlayer;
     if (code == 0) {
         try {
             if (!o.script.empty()) {
@@ -228,11 +231,17 @@ int Run(const Options& o) {
             }
             // Which layers collide: shipped content, like the scenes, so a broken file stops.
             Physics::LoadLayerSettings(Paths::dataPath() + "/physics/LayerCollisionMatrix.json");
+            if (o.autoplay) {
+                autoPlayer = std::make_unique<Game::AutoPlayer>();
+                Input::AddSource(autoPlayer.get());
+                EventLog::Write("autoplay", {{"levels", o.levels}});
+            }
             SceneManager::LoadScene(0);
             if (o.sdkDemo) SdkDemo::Install();
             int64_t frame = 0;
             auto frameStart = std::chrono::steady_clock::now();
             while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {
+                if (o.levels > 0 && Game::GameManager::LevelsFinished() >= o.levels) break;
                 if (!o.screenshot.empty() && frame + 1 == o.frames)
                     RenderSystem::Instance().RequestScreenshot(o.screenshot,
                                                                [&shot](bool ok) { shot = ok; });
@@ -245,6 +254,7 @@ int Run(const Options& o) {
                 frameStart = now;
             }
             EngineLoop::SendApplicationQuit();
+            EventLog::Write("stored_counters", Game::GameManager::StoredCounters());
             if (script)
                 EventLog::Write("input_script_end",
                                 {{"played", script->played()}, {"events", script->size()}});
@@ -276,6 +286,7 @@ int Run(const Options& o) {
     for (int i = 0; !tornDown && i < 1200; ++i) EngineLoop::RunFrame();
     RemoteAssetsLoad::Clear();
     if (script) Input::RemoveSource(script.get());
+    if (autoPlayer) Input::RemoveSource(autoPlayer.get());
     EngineLoop::Reset();
     if (window) {
         Input::RemoveSource(window.get());

@@ -79,6 +79,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
         ->check(NotEmpty());
     cli.add_flag("--accept-privacy", o.acceptPrivacy,
                  "Headless: accept the privacy popup as a user who accepts");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "A bot plays: taps to start, steers by dragging, answers the result screens");
+    cli.add_option("--levels", o.levels, "Quit once this many levels were played")
+        ->check(CLI::Range(int64_t(1), int64_t(1000000)));
     try {
         cli.parse(argc, argv);
         if (!o.screenshot.empty() && o.frames < 1)

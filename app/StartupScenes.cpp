@@ -12,22 +12,6 @@ namespace App {
 namespace {
 using namespace Engine;
 
-// Placeholder loader of the start-up scene: opens the two other scenes beside it.
-class StartupLoader final : public Behaviour {
-public:
-    void Start() override {
-        SceneManager::LoadSceneAsync("UI", LoadSceneMode::Additive);
-        auto env = SceneManager::LoadSceneAsync("SampleScene", LoadSceneMode::Additive);
-        if (env)
-            env->Completed.Add([](AsyncOperation&) {
-                if (Scene* s = SceneManager::GetSceneByName("SampleScene"))
-                    SceneManager::SetActiveScene(s);
-                Console::Log("Environment Loaded!");
-            });
-    }
-};
-BILLOW_COMPONENT(StartupLoader);
-
 void LogLoaded(Scene* scene, LoadSceneMode) {
     EventLog::Write("scene_loaded", {{"scene", scene->name()}, {"index", scene->buildIndex()}});
 }

@@ -1,0 +1,334 @@
+#include "game/AutoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/io/Application.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/BlowFanControl.h"
+#include "game/CollectableGem.h"
+#include "game/CollectableSkirt.h"
+#include "game/DamageGameplayElement.h"
+#include "game/GameManager.h"
+#include "game/PlayerControl.h"
+#include "game/SceneLoadManager.h"
+#include "game/SkirtControl.h"
+#include "ui/EndGameCanvas.h"
+#include "ui/FailGameCanvas.h"
+#include "ui/PreGameCanvas.h"
+#include "ui/SpecialUnlockCanvas.h"
+#include "ui/UICanvasManager.h"
+
+namespace Game {
+using namespace Engine;
+
+namespace {
+constexpr float kLookAhead = 13.0f;
+constexpr float kBodyRadius = 0.35f;
+
+struct Extent {
+    Vector3 center, half;
+};
+
+bool ColliderExtent(Collider* c, Extent& e) {
+    const Vector3 s = c->transform()->lossyScale();
+    if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+        e.center = c->transform()->TransformPoint(box->center());
+        e.half = Vector3::Scale(box->size(), s) * 0.5f;
+        e.half = {std::fabs(e.half.x), std::fabs(e.half.y), std::fabs(e.half.z)};
+        return true;
+    }
+    if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
+        const float r =
+            sphere->radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        e.center = c->transform()->TransformPoint(sphere->center());
+        e.half = {r, r, r};
+        return true;
+    }
+    return false;
+}
+
+PlayerControl* FindPlayer() {
+    for (Scene* s : SceneManager::AllScenes())
+        for (auto& root : s->rootObjects())
+            if (!root->IsDestroying())
+                if (auto* p = root->GetComponentInChildren<PlayerControl>()) return p;
+    return nullptr;
+}
+
+bool SolidAt(const std::vector<std::pair<float, float>>& solid, float z) {
+    for (auto& [a, b] : solid)
+        if (z >= a && z <= b) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<AutoPlayer::Feature> AutoPlayer::Scan(GameObject* level,
+                                                  std::vector<std::pair<float, float>>& solid) {
+    std::vector<Feature> out;
+    solid.clear();
+    if (!level) return out;
+    for (Collider* c : level->GetComponentsInChildren<Collider>(true)) {
+        GameObject* go = c->gameObject();
+        Extent e;
+        if (!ColliderExtent(c, e)) continue;
+        Feature f{};
+        f.x = e.center.x;
+        f.halfWidth = e.half.x;
+        f.zMin = e.center.z - e.half.z;
+        f.zMax = e.center.z + e.half.z;
+        f.object = go;
+        const int layer = go->layer();
+        if (layer == 9) {
+            solid.emplace_back(f.zMin, f.zMax);
+            continue;
+        }
+        if (go->GetComponent<CollectableGem>()) {
+            f.kind = Feature::Kind::Gem;
+        } else if (auto* piece = go->GetComponent<CollectableSkirt>()) {
+            f.kind = Feature::Kind::Piece;
+            f.value = float(piece->value);
+        } else if (layer == 6) {
+            f.kind = Feature::Kind::Cutter;
+        } else if (go->GetComponent<DamageGameplayElement>() ||
+                   go->GetComponent<BlowFanControl>()) {
+            f.kind = Feature::Kind::Hazard;
+            if (go->GetComponent<DamageGameplayElement>() && e.center.y > 1.5f) {
+                // A pendulum's bob: it sweeps forward and back through its lane.
+                f.zMin -= 2.8f;
+                f.zMax += 2.8f;
+            }
+        } else if (layer == 8) {
+            f.kind = Feature::Kind::Fan;
+        } else if (layer == 13) {
+            f.kind = Feature::Kind::Rail;
+        } else {
+            continue;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+float AutoPlayer::ChooseTarget(const std::vector<Feature>& features, float z, float currentX,
+                               float skirtRadius, int skirtSize, float halfRunway,
+                               const std::vector<std::pair<float, float>>& solid, float previous) {
+    // Where the track is missing ahead, only a fan before the gap or rails over it carry her.
+    float gapStart = 1e9f;
+    for (float dz = 0; dz < kLookAhead + 6; dz += 0.5f)
+        if (!SolidAt(solid, z + dz)) {
+            gapStart = z + dz;
+            break;
+        }
+    // Rails: bars come in pairs 1.5 apart; their middle is where she must be.
+    std::vector<const Feature*> rails;
+    for (auto& f : features)
+        if (f.kind == Feature::Kind::Rail && f.zMax > z - 0.5f && f.zMin < z + kLookAhead)
+            rails.push_back(&f);
+
+    float best = currentX, bestScore = -1e30f;
+    for (int i = 0; i <= 50; ++i) {
+        const float x = -halfRunway + 2.0f * halfRunway * float(i) / 50.0f;
+        float score = -0.4f * std::fabs(x - previous) - 0.05f * std::fabs(x);
+        for (auto& f : features) {
+            if (!f.object || f.zMax < z - 0.4f || f.zMin > z + kLookAhead) continue;
+            const float dz = std::max(0.0f, f.zMin - z);
+            // What comes first matters most: a danger right ahead outweighs one further on,
+            // so she dodges in the order things arrive.
+            const float near = std::exp(-dz / 3.5f);
+            const float dx = std::fabs(x - f.x);
+            switch (f.kind) {
+                case Feature::Kind::Gem:
+                    if (dx < f.halfWidth + skirtRadius * 0.8f) score += 1.5f * near;
+                    break;
+                case Feature::Kind::Piece:
+                    if (dx < f.halfWidth + skirtRadius * 0.8f)
+                        score += (4.0f + f.value) * near * (skirtSize < 20 ? 2.0f : 1.0f);
+                    break;
+                case Feature::Kind::Cutter: {
+                    const float core = f.halfWidth + kBodyRadius + 0.3f;
+                    if (dx < core)
+                        score -= 2000.0f * near;
+                    else if (dx < f.halfWidth + skirtRadius)
+                        score -= (f.halfWidth + skirtRadius - dx) *
+                                 (skirtSize < 15 ? 120.0f : 40.0f) * near;
+                    break;
+                }
+                case Feature::Kind::Hazard:
+                    if (dx < f.halfWidth + kBodyRadius + 0.25f) score -= 600.0f * near;
+                    break;
+                case Feature::Kind::Fan: {
+                    const bool needed = gapStart < f.zMax + 8.0f && gapStart > f.zMin - 1.0f;
+                    if (dx < f.halfWidth + skirtRadius * 0.7f)
+                        score += (needed ? 300.0f : 2.0f) * near;
+                    else if (needed)
+                        score -= dx * 20.0f;
+                    break;
+                }
+                case Feature::Kind::Rail:
+                    break;
+            }
+        }
+        if (!rails.empty()) {
+            // The middle of the nearest pair.
+            float sum = 0;
+            int n = 0;
+            const float zNear = rails.front()->zMin;
+            for (auto* r : rails)
+                if (std::fabs(r->zMin - zNear) < 0.5f ||
+                    std::fabs(r->zMax - rails.front()->zMax) < 0.5f) {
+                    sum += r->x;
+                    ++n;
+                }
+            const float mid = n ? sum / float(n) : rails.front()->x;
+            score -= std::fabs(x - mid) * 400.0f;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = x;
+        }
+    }
+    return best;
+}
+
+void AutoPlayer::Press(std::vector<InputEvent>& out, Vector2 at) {
+    if (Application::isMobilePlatform())
+        out.push_back(TouchEvent{0, TouchPhase::Began, at});
+    else
+        out.push_back(PointerDown{0, at});
+    pressed_ = true;
+    pointer_ = at;
+}
+
+void AutoPlayer::Move(std::vector<InputEvent>& out, Vector2 to) {
+    if (Application::isMobilePlatform())
+        out.push_back(TouchEvent{0, TouchPhase::Moved, to});
+    else
+        out.push_back(PointerMove{to});
+    pointer_ = to;
+}
+
+void AutoPlayer::Release(std::vector<InputEvent>& out) {
+    if (!pressed_) return;
+    if (Application::isMobilePlatform())
+        out.push_back(TouchEvent{0, TouchPhase::Ended, pointer_});
+    else
+        out.push_back(PointerUp{0, pointer_});
+    pressed_ = false;
+}
+
+void AutoPlayer::Tap(std::vector<InputEvent>& out, Vector2 at) {
+    Release(out);
+    if (Application::isMobilePlatform()) {
+        out.push_back(TouchEvent{0, TouchPhase::Began, at});
+        out.push_back(TouchEvent{0, TouchPhase::Ended, at});
+    } else {
+        out.push_back(PointerMove{at});
+        out.push_back(PointerDown{0, at});
+        out.push_back(PointerUp{0, at});
+    }
+    pointer_ = at;
+    lastTap_ = Time::unscaledTime();
+}
+
+bool AutoPlayer::TapButtonOf(std::vector<InputEvent>& out, GameObject* button) {
+    if (!button || !button->activeInHierarchy()) return false;
+    auto* rt = button->GetComponent<RectTransform>();
+    if (!rt) return false;
+    Tap(out, rt->ScreenRect().center());
+    return true;
+}
+
+void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
+    const float w = float(Screen::width());
+    if (!pressed_ || repress_) {
+        if (repress_ && pressed_) {
+            Release(out);
+            return;  // press again in the next frame, so the jump is not read as a drag
+        }
+        repress_ = false;
+        Press(out, {w * 0.5f, float(Screen::height()) * 0.3f});
+        return;
+    }
+    GameManager* gm = GameManager::Instance();
+    GameObject* level = gm ? gm->SpawnedLevel() : nullptr;
+    if (level != scannedLevel_.Get()) {
+        scannedLevel_ = level;
+        features_ = Scan(level, solid_);
+        target_ = 0;
+    }
+    SkirtControl* skirt = player->Skirt();
+    const float radius = skirt ? 0.5f * skirt->TargetScale() : 0.5f;
+    const int size = skirt ? skirt->SkirtSize() : 0;
+    const Vector3 p = player->transform()->position();
+    target_ = ChooseTarget(features_, p.z, p.x, radius, size, player->runwayWidth * 0.5f, solid_,
+                           target_);
+    const float dx = target_ - player->xPosition;
+    if (std::fabs(dx) < 0.01f) return;
+    const float px = dx * w / (2.0f * player->runwayWidth);
+    float nx = pointer_.x + px;
+    if (nx < 1.0f || nx > w - 1.0f) {
+        repress_ = true;  // out of screen: lift the finger and put it down in the middle
+        nx = std::clamp(nx, 1.0f, w - 1.0f);
+    }
+    Move(out, {nx, pointer_.y});
+}
+
+void AutoPlayer::Poll(std::vector<InputEvent>& out) {
+    GameManager* gm = GameManager::Instance();
+    UICanvasManager* ui = UICanvasManager::Instance();
+    if (!gm || !ui) {
+        Release(out);
+        return;
+    }
+    const double now = Time::unscaledTime();
+    switch (gm->CurrentGameState()) {
+        case GameState::PreGame: {
+            if (auto* special = ui->GetCanvasOfType<SpecialUnlockCanvas>();
+                special && ui->IsCanvasActive<SpecialUnlockCanvas>() && now - lastTap_ > 0.8 &&
+                ui->TimeSinceLastCanvasChange() > 0.6) {
+                if (special->noThanksButton)
+                    TapButtonOf(out, special->noThanksButton->gameObject());
+                return;
+            }
+            if (pressed_ || SceneLoadManager::Instance() || !ui->IsCanvasActive<PreGameCanvas>() ||
+                ui->TimeSinceLastCanvasChange() <= 0.6)
+                return;
+            Press(out, {float(Screen::width()) * 0.5f, float(Screen::height()) * 0.3f});
+            return;
+        }
+        case GameState::InGame:
+            if (PlayerControl* player = FindPlayer()) Steer(out, player);
+            return;
+        case GameState::EndGame: {
+            Release(out);
+            auto* win = ui->GetCanvasOfType<EndGameCanvas>();
+            if (win && ui->TimeSinceLastCanvasChange() > 1.6 && now - lastTap_ > 1.0 &&
+                !win->PayoutRunning() && win->nextButton)
+                TapButtonOf(out, win->nextButton->gameObject());
+            return;
+        }
+        case GameState::FailGame: {
+            Release(out);
+            auto* fail = ui->GetCanvasOfType<FailGameCanvas>();
+            if (fail && ui->TimeSinceLastCanvasChange() > 1.0 && now - lastTap_ > 1.0 &&
+                fail->retryButton)
+                TapButtonOf(out, fail->retryButton->gameObject());
+            return;
+        }
+        case GameState::Store:
+            Release(out);
+            return;
+    }
+}
+
+}  // namespace Game

@@ -1,0 +1,69 @@
+#include "game/CameraControl.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/VirtualCamera.h"
+
+namespace Game {
+using namespace Engine;
+
+CameraControl* CameraControl::Instance() {
+    if (CameraControl* c = instance_.Get()) return c;
+    for (Scene* s : SceneManager::AllScenes())
+        for (auto& root : s->rootObjects())
+            if (auto* c = root->GetComponentInChildren<CameraControl>()) {
+                instance_ = c;
+                return c;
+            }
+    return nullptr;
+}
+
+Camera* CameraControl::Cam() const {
+    return cam.Get();
+}
+
+void CameraControl::Awake() {
+    instance_ = this;
+    if (!cam) cam = GetComponent<Camera>();
+    defaultFOV_ = targetFOV =
+        inGameCamera ? inGameCamera->fieldOfView : (cam ? cam->fieldOfView : 60);
+}
+
+void CameraControl::OnDestroy() {
+    if (instance_.Get() == this) instance_.Reset();
+}
+
+void CameraControl::Update() {
+    if (!inGameCamera || !cam) return;
+    inGameCamera->fieldOfView = Mathf::Lerp(cam->fieldOfView, targetFOV, Time::deltaTime() * 4.0f);
+}
+
+void CameraControl::SetCameraState(CameraState state) {
+    if (!inGameCamera) return;
+    inGameCamera->SetEnabled(false);
+    if (state == CameraState::InGame) {
+        inGameCamera->SetEnabled(true);
+        targetFOV = defaultFOV_;
+    } else if (state == CameraState::Finale) {
+        inGameCamera->SetEnabled(true);
+        targetFOV = defaultFOV_ * 1.5f;
+    }
+}
+
+void CameraControl::AttachCharacter(Transform* target) {
+    if (inGameCamera) inGameCamera->follow = target;
+}
+
+void CameraControl::Reflect(FieldVisitor& v) {
+    v.Field("cam", cam);
+    v.Field("inGameCamera", inGameCamera);
+}
+
+BILLOW_COMPONENT(CameraControl);
+
+}  // namespace Game

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+
+namespace {
+using nlohmann::json;
+
+std::vector<json> Records(const std::string& path) {
+    std::vector<json> out;
+    for (auto& line : BillowTest::ReadLines(path)) out.push_back(json::parse(line));
+    return out;
+}
+
+// A fresh player's first eight levels, played by the bot through the game's own input: the
+// tutorial first, then normal levels, the bonus level in slot 6; every level won, every state
+// change and the stored counters in the event log.
+TEST(AutoplayScenario, EightLevelsFromAFreshStart) {
+    std::string dir = BillowTest::MakeTempDir("billow-autoplay-");
+    std::string log = dir + "/events.jsonl";
+    auto r =
+        BillowTest::RunProcess(BILLOW_EXE,
+                               {"--headless", "--autoplay", "--speed", "max", "--levels", "8",
+                                "--seed", "5", "--data-dir", dir + "/data", "--event-log", log},
+                               240);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> kinds, results, states;
+    json counters;
+    int64_t coinsWon = 0;
+    for (auto& rec : Records(log)) {
+        if (rec["type"] == "level_spawned") kinds.push_back(rec["kind"]);
+        if (rec["type"] == "level_end") {
+            results.push_back(rec["result"]);
+            coinsWon += rec["coins"].get<int64_t>();
+        }
+        if (rec["type"] == "game_state") states.push_back(rec["state"]);
+        if (rec["type"] == "stored_counters") counters = rec;
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"Tutorial", "Normal", "Normal", "Present", "Normal",
+                                               "Normal", "BonusLevel", "Normal"}));
+    EXPECT_EQ(results, std::vector<std::string>(8, "win"));
+    // Each level goes PreGame (a new load starts there) -> InGame -> EndGame.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i) expected.insert(expected.end(), {"InGame", "EndGame"});
+    EXPECT_EQ(states, expected);
+    ASSERT_FALSE(counters.is_null());
+    EXPECT_EQ(counters["Level"], 7);       // the tutorial and six normal levels
+    EXPECT_EQ(counters["BonusLevel"], 1);  // slot 6
+    EXPECT_EQ(counters["WorldColorOn"], 1);
+    EXPECT_EQ(counters["WorldColorCount"], 1);
+    EXPECT_GT(counters["Coins"].get<int64_t>(), 0);
+    EXPECT_GT(coinsWon, 0);
+}
+
+}  // namespace
