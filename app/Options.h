@@ -32,8 +32,8 @@ struct Options {
     std::vector<std::string> loadAssets;  // configured remote resources to load at start-up
     // Headless: answer the privacy popup as a user who accepts.
     bool acceptPrivacy = false;
-    bool autoplay = false;   // the bot plays through the game's own input
-    int64_t levels = -1;     // quit once this many levels ended (won or failed); -1: no limit
+    bool autoplay = false;  // the bot plays through the game's own input
+    int64_t levels = -1;    // quit once this many levels ended (won or failed); -1: no limit
 };
 
 // A seed as written on the command line: decimal digits of a value below 2^64, nothing else.

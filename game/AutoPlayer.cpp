@@ -22,6 +22,7 @@
 #include "game/PlayerControl.h"
 #include "game/SceneLoadManager.h"
 #include "game/SkirtControl.h"
+#include "platform/PrivacyPopup.h"
 #include "ui/EndGameCanvas.h"
 #include "ui/FailGameCanvas.h"
 #include "ui/PreGameCanvas.h"
@@ -284,6 +285,14 @@ void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
 }
 
 void AutoPlayer::Poll(std::vector<InputEvent>& out) {
+    // The privacy notice comes first: she reads it and accepts, as a player must to play.
+    if (Platform::PrivacyPopup::IsOpen()) {
+        if (Time::unscaledTime() - lastTap_ > 0.5)
+            if (auto at = Platform::PrivacyPopup::ScreenPosition(
+                    Platform::PrivacyPopup::Control::AcceptButton))
+                Tap(out, *at);
+        return;
+    }
     GameManager* gm = GameManager::Instance();
     UICanvasManager* ui = UICanvasManager::Instance();
     if (!gm || !ui) {
