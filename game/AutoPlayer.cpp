@@ -22,12 +22,17 @@
 #include "game/PlayerControl.h"
 #include "game/SceneLoadManager.h"
 #include "game/SkirtControl.h"
-#include "platform/PrivacyPopup.h"
 #include "ui/EndGameCanvas.h"
 #include "ui/FailGameCanvas.h"
 #include "ui/PreGameCanvas.h"
 #include "ui/SpecialUnlockCanvas.h"
 #include "ui/UICanvasManager.h"
+
+// The privacy notice is drawn by the platform layer when it is part of the build.
+#if __has_include("platform/PrivacyPopup.h")
+#include "platform/PrivacyPopup.h"
+#define BILLOW_HAS_PRIVACY_POPUP 1
+#endif
 
 namespace Game {
 using namespace Engine;
@@ -285,6 +290,7 @@ void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
 }
 
 void AutoPlayer::Poll(std::vector<InputEvent>& out) {
+#ifdef BILLOW_HAS_PRIVACY_POPUP
     // The privacy notice comes first: she reads it and accepts, as a player must to play.
     if (Platform::PrivacyPopup::IsOpen()) {
         if (Time::unscaledTime() - lastTap_ > 0.5)
@@ -293,6 +299,7 @@ void AutoPlayer::Poll(std::vector<InputEvent>& out) {
                 Tap(out, *at);
         return;
     }
+#endif
     GameManager* gm = GameManager::Instance();
     UICanvasManager* ui = UICanvasManager::Instance();
     if (!gm || !ui) {
