@@ -30,8 +30,6 @@ struct Options {
     std::string adSim;       // advert simulator settings, "key=value,..." (platform/ads)
     bool sdkDemo = false;    // start the publisher's facade and play adverts by themselves
     std::vector<std::string> loadAssets;  // configured remote resources to load at start-up
-    // Headless: answer the privacy popup as a user who accepts.
-    bool acceptPrivacy = false;
     bool autoplay = false;  // the bot plays through the game's own input
     int64_t levels = -1;    // quit once this many levels ended (won or failed); -1: no limit
 };
