@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -232,7 +233,8 @@ void AutoPlayer::Release(std::vector<InputEvent>& out) {
     pressed_ = false;
 }
 
-void AutoPlayer::Tap(std::vector<InputEvent>& out, Vector2 at) {
+void AutoPlayer::Tap(std::vector<InputEvent>& out, Vector2 at, const char* what) {
+    EventLog::Write("autoplay_tap", {{"x", at.x}, {"y", at.y}, {"on", what}});
     Release(out);
     if (Application::isMobilePlatform()) {
         out.push_back(TouchEvent{0, TouchPhase::Began, at});
@@ -250,7 +252,7 @@ bool AutoPlayer::TapButtonOf(std::vector<InputEvent>& out, GameObject* button) {
     if (!button || !button->activeInHierarchy()) return false;
     auto* rt = button->GetComponent<RectTransform>();
     if (!rt) return false;
-    Tap(out, rt->ScreenRect().center());
+    Tap(out, rt->ScreenRect().center(), button->GetName().c_str());
     return true;
 }
 
@@ -292,13 +294,18 @@ void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
 void AutoPlayer::Poll(std::vector<InputEvent>& out) {
 #ifdef BILLOW_HAS_PRIVACY_POPUP
     // The privacy notice comes first: she reads it and accepts, as a player must to play.
+    // A reader takes a moment; an answer given in the popup's first frames can also be lost
+    // before the notice's receiver is in place.
     if (Platform::PrivacyPopup::IsOpen()) {
-        if (Time::unscaledTime() - lastTap_ > 0.5)
+        const double now = Time::unscaledTime();
+        if (popupSeenAt_ < 0) popupSeenAt_ = now;
+        if (now - popupSeenAt_ > 0.6 && now - lastTap_ > 0.5)
             if (auto at = Platform::PrivacyPopup::ScreenPosition(
                     Platform::PrivacyPopup::Control::AcceptButton))
-                Tap(out, *at);
+                Tap(out, *at, "privacy accept");
         return;
     }
+    popupSeenAt_ = -1;
 #endif
     GameManager* gm = GameManager::Instance();
     UICanvasManager* ui = UICanvasManager::Instance();

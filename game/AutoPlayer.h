@@ -45,13 +45,14 @@ private:
     void Press(std::vector<Engine::InputEvent>& out, Engine::Vector2 at);
     void Move(std::vector<Engine::InputEvent>& out, Engine::Vector2 to);
     void Release(std::vector<Engine::InputEvent>& out);
-    void Tap(std::vector<Engine::InputEvent>& out, Engine::Vector2 at);
+    void Tap(std::vector<Engine::InputEvent>& out, Engine::Vector2 at, const char* what);
     bool TapButtonOf(std::vector<Engine::InputEvent>& out, Engine::GameObject* button);
     void Steer(std::vector<Engine::InputEvent>& out, PlayerControl* player);
 
     bool pressed_ = false;
     Engine::Vector2 pointer_;
     double lastTap_ = -10;
+    double popupSeenAt_ = -1;
     Engine::Ref<Engine::GameObject> scannedLevel_;
     std::vector<Feature> features_;
     std::vector<std::pair<float, float>> solid_;
