@@ -1,9 +1,5 @@
 #include "assets/AssetsResourcesLoader.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "assets/AssetFileDownloadRequest.h"
 #include "assets/AssetsRequestStatusCode.h"
 #include "assets/BundleRequest.h"
@@ -63,13 +59,7 @@ void AssetsResourcesLoader::LoadResourceFromFile(const std::shared_ptr<AssetRequ
 
 std::shared_ptr<Engine::Texture> AssetsResourcesLoader::LoadTexture(const std::string& texturePath,
                                                                     std::string* error) {
-    std::ifstream in(texturePath, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open '" + texturePath + "'";
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    return Engine::Texture::Decode(bytes.data(), bytes.size(), error);
+    return Engine::Texture::DecodeFile(texturePath, error);
 }
 
 void AssetsResourcesLoader::LoadTexture(const std::shared_ptr<TextureRequest>& request,
@@ -78,7 +68,6 @@ void AssetsResourcesLoader::LoadTexture(const std::shared_ptr<TextureRequest>& r
     std::string why;
     const std::string path = ResolvePath(relativePath, targetDirectory);
     if (auto texture = LoadTexture(path, &why)) {
-        texture->SetPath(path);
         request->SetLoadedTexture(std::move(texture));
         request->SetStatusCode(AssetsRequestStatusCode::Success);
         request->Finish(true);

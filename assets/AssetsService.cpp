@@ -65,12 +65,12 @@ void AssetsService::DeinitializeService() {
     defaultVariants_.clear();
     // Every request still running ends now, once, as cancelled: after tear-down nothing would
     // report for it.
-    auto running = std::move(downloading_);
-    downloading_.clear();
+    auto running = std::move(running_->downloading);
+    running_->downloading.clear();
     for (auto& [key, request] : running)
         if (request->State() == AssetRequestState::Downloading) request->CancelDownload();
-    auto temporary = std::move(temporaryDownloads_);
-    temporaryDownloads_.clear();
+    auto temporary = std::move(running_->temporary);
+    running_->temporary.clear();
     for (auto& [path, weak] : temporary)
         if (auto download = weak.lock()) download->CancelDownload();
     configNode_.reset();
@@ -170,19 +170,19 @@ std::string AssetsService::GetCachedResourcePath(const std::string& resourceIden
 
 bool AssetsService::IsDownloadingResource(const std::string& resourceIdentifier,
                                           const VariantIdentifier& variantIdentifier) {
-    return downloading_.count(KeyOf(Find(resourceIdentifier, variantIdentifier))) > 0;
+    return running_->downloading.count(KeyOf(Find(resourceIdentifier, variantIdentifier))) > 0;
 }
 
 std::shared_ptr<IAssetRequest> AssetsService::GetCurrentDownloadRequest(
     const std::string& resourceIdentifier, const VariantIdentifier& variantIdentifier) {
-    auto it = downloading_.find(KeyOf(Find(resourceIdentifier, variantIdentifier)));
-    return it == downloading_.end() ? nullptr : it->second;
+    auto it = running_->downloading.find(KeyOf(Find(resourceIdentifier, variantIdentifier)));
+    return it == running_->downloading.end() ? nullptr : it->second;
 }
 
 void AssetsService::CancelDownload(const std::string& resourceIdentifier,
                                    const VariantIdentifier& variantIdentifier) {
-    auto it = downloading_.find(KeyOf(Find(resourceIdentifier, variantIdentifier)));
-    if (it == downloading_.end()) {
+    auto it = running_->downloading.find(KeyOf(Find(resourceIdentifier, variantIdentifier)));
+    if (it == running_->downloading.end()) {
         if (variantIdentifier)
             Log::WarningFormat(
                 "There is no asset download request being active for the resource: {0} with "
@@ -196,7 +196,7 @@ void AssetsService::CancelDownload(const std::string& resourceIdentifier,
     }
     auto request = it->second;
     if (request->State() != AssetRequestState::Downloading) return;
-    downloading_.erase(it);
+    running_->downloading.erase(it);
     request->CancelDownload();
 }
 
@@ -260,28 +260,30 @@ void AssetsService::DownloadResource(const std::string& resourceIdentifier,
     };
     if (IsUpToDate(target) || MoveFromOldLocation(target, label)) return finished(true);
     const Key key = KeyOf(target);
-    if (downloading_.count(key)) return finished(false);
+    if (running_->downloading.count(key)) return finished(false);
 
     const std::string url = GetRemoteUrl(*target.variant);
     auto request = std::make_shared<AssetRequest>();
     request->SetState(AssetRequestState::Downloading);
     auto download = std::make_shared<AssetFileDownloadRequest>(url, path, version, Node().timeout);
     request->FileDownloadRequest = download;
-    downloading_[key] = request;
+    running_->downloading[key] = request;
     // Ahead of the caller's callbacks, so that they see the variant no longer downloading.
     download->AddListener(
         [request](float progress) {
             if (!request->IsDone()) request->SetProgress(progress);
         },
-        [this, key, request](const std::shared_ptr<IAssetFileDownloadRequest>&) {
-            if (auto it = downloading_.find(key); it != downloading_.end() && it->second == request)
-                downloading_.erase(it);
+        [running_ = running_, key, request](const std::shared_ptr<IAssetFileDownloadRequest>&) {
+            if (auto it = running_->downloading.find(key);
+                it != running_->downloading.end() && it->second == request)
+                running_->downloading.erase(it);
             request->SetStatusCode(AssetsRequestStatusCode::Success);
             request->Finish(true);
         },
-        [this, key, request](const std::shared_ptr<IAssetFileDownloadRequest>& d) {
-            if (auto it = downloading_.find(key); it != downloading_.end() && it->second == request)
-                downloading_.erase(it);
+        [running_ = running_, key, request](const std::shared_ptr<IAssetFileDownloadRequest>& d) {
+            if (auto it = running_->downloading.find(key);
+                it != running_->downloading.end() && it->second == request)
+                running_->downloading.erase(it);
             if (request->IsDone()) return;
             request->SetError(d->Error());
             request->SetStatusCode(d->StatusCode());
@@ -356,7 +358,7 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, c
         return loadFromCache();
 
     const Key key = KeyOf(target);
-    if (downloading_.count(key)) {
+    if (running_->downloading.count(key)) {
         request->SetError(
             "Another request is already downloading the resource variant. Check if any request "
             "is downloading the variant before starting the download. ");
@@ -367,12 +369,13 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, c
     }
     const std::string url = GetRemoteUrl(variant);
     Log::InfoFormat("Downloading resource \"{0}\"{1} from remote server...", name, label);
-    downloading_[key] = request;
+    running_->downloading[key] = request;
     auto download = std::make_shared<AssetFileDownloadRequest>(url, path, variant.requiredVersion,
                                                                Node().timeout);
-    AssetsResourcesLoader::DownloadAndLoad(request, download, [this, key, request] {
-        if (auto it = downloading_.find(key); it != downloading_.end() && it->second == request)
-            downloading_.erase(it);
+    AssetsResourcesLoader::DownloadAndLoad(request, download, [running_ = running_, key, request] {
+        if (auto it = running_->downloading.find(key);
+            it != running_->downloading.end() && it->second == request)
+            running_->downloading.erase(it);
     });
 }
 
@@ -388,7 +391,7 @@ std::string AssetsService::TemporaryBasePath(const std::string& url) {
 
 std::shared_ptr<AssetFileDownloadRequest> AssetsService::TemporaryDownload(
     const std::string& url, const std::string& basePath, uint32_t version) {
-    if (auto it = temporaryDownloads_.find(basePath); it != temporaryDownloads_.end()) {
+    if (auto it = running_->temporary.find(basePath); it != running_->temporary.end()) {
         auto running = it->second.lock();
         if (running && !running->IsDone() && running->FileUrl() == url &&
             running->Version() >= version)
@@ -396,12 +399,12 @@ std::shared_ptr<AssetFileDownloadRequest> AssetsService::TemporaryDownload(
     }
     auto download =
         std::make_shared<AssetFileDownloadRequest>(url, basePath, version, Node().timeout);
-    temporaryDownloads_[basePath] = download;
+    running_->temporary[basePath] = download;
     // Forgotten when it ends, whoever listens (unless a newer download took its place).
-    auto forget = [this, basePath, ended = download.get()](const auto&) {
-        auto it = temporaryDownloads_.find(basePath);
-        if (it != temporaryDownloads_.end() && it->second.lock().get() == ended)
-            temporaryDownloads_.erase(it);
+    auto forget = [running_ = running_, basePath, ended = download.get()](const auto&) {
+        auto it = running_->temporary.find(basePath);
+        if (it != running_->temporary.end() && it->second.lock().get() == ended)
+            running_->temporary.erase(it);
     };
     download->AddListener({}, forget, forget);
     return download;

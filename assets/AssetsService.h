@@ -130,10 +130,15 @@ private:
 
     std::shared_ptr<Config::AssetsConfigNode> configNode_;
     std::vector<std::string> defaultVariants_;
-    // Configured variants being downloaded, and by which request.
-    std::map<Key, std::shared_ptr<AssetRequest>> downloading_;
-    // Temporary downloads running, by cache path, so that requests for the same file share one.
-    std::map<std::string, std::weak_ptr<AssetFileDownloadRequest>> temporaryDownloads_;
+    // Held by the download callbacks too (not the service, which may be gone when a cancelled
+    // download reports after tear-down).
+    struct Running {
+        // Configured variants being downloaded, and by which request.
+        std::map<Key, std::shared_ptr<AssetRequest>> downloading;
+        // Temporary downloads by cache path, so that requests for the same file share one.
+        std::map<std::string, std::weak_ptr<AssetFileDownloadRequest>> temporary;
+    };
+    std::shared_ptr<Running> running_ = std::make_shared<Running>();
 };
 
 }  // namespace Talvane::Assets

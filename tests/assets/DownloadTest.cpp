@@ -289,6 +289,7 @@ TEST_F(DownloadTest, CancelAndTearDownEndEveryRequestOnce) {
 
     service->Deinitialize();
     EXPECT_EQ(bundle->StatusCode(), AssetsRequestStatusCode::ClientClosedRequest);
+    service.reset();  // as the registry drops it at shut-down: late reports find no service
     RunFrames(10);
     EXPECT_EQ(ended, 2);
     EXPECT_EQ(download.succeeded + download.failed, 1);
