@@ -36,13 +36,16 @@
 #include "foundation/core/Core.h"
 #include "game/AutoPlayer.h"
 #include "game/GameManager.h"
+#include "game/SceneLoadManager.h"
 #include "platform/AnalyticsUploader.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/ads/AdSimulatorSettings.h"
 #include "platform/ads/AdSimulators.h"
+#include "privacy/IConsentService.h"
 #include "privacy/SystemLocaleProvider.h"
+#include "sdk/VELMORA.h"
 
 namespace App {
 namespace {
@@ -236,6 +239,15 @@ int Run(const Options& o) {
                 Input::AddSource(autoPlayer.get());
                 EventLog::Write("autoplay", {{"levels", o.levels}});
             }
+            // The loading screen holds the game until the privacy policy is accepted, as the
+            // publisher's facade and its consent service report it.
+            Game::SceneLoadManager::AddReleaseCondition("privacy policy accepted", [] {
+                using Tessaro::HyperCasual::VELMORA;
+                using namespace Talvane::Privacy;
+                auto* consent = VELMORA::Instance() ? VELMORA::ConsentService() : nullptr;
+                return consent && consent->GetConsentStatus(ConsentType::PrivacyPolicy) ==
+                                      ConsentStatus::Granted;
+            });
             SceneManager::LoadScene(0);
             if (o.sdkDemo) SdkDemo::Install();
             int64_t frame = 0;

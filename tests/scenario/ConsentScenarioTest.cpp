@@ -1,5 +1,6 @@
 // Consent in whole runs: a new player's first run shows the privacy popup and stores the answer,
-// the next run asks nothing; headless runs accept with --accept-privacy and wait without it.
+// the next run asks nothing; headless runs accept with --accept-privacy and wait at the loading
+// screen without it.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ TEST(ConsentScenario, NewPlayerAcceptsThePopupInTheWindowAndIsNotAskedAgain) {
     EXPECT_EQ(first.Count("consent_stored", kPolicyGranted), 1u);
     EXPECT_EQ(first.Count("consent_announced", kPolicyGranted), 1u);
     EXPECT_EQ(first.Count("consent_saved", {{"success", true}}), 1u);
+    EXPECT_EQ(first.Count("scene_loaded", {{"scene", "UI"}}), 1u) << "the loading screen let go";
 
     GameRun second = RunGame(dir, "second", {"--headless"});
     ASSERT_EQ(second.result.exitCode, 0) << second.result.err;
@@ -89,6 +91,8 @@ TEST(ConsentScenario, HeadlessRunAcceptsWithTheFlagAndWaitsSayingSoOnceWithout) 
                   c.accepted ? 1u : 0u);
         EXPECT_EQ(run.Count("consent_stored", kPolicyGranted), c.accepted ? 1u : 0u);
         EXPECT_EQ(run.Count("privacy_popup_waiting"), c.accepted ? 0u : 1u);
+        // The loading screen lets the game's screens in only once the policy is accepted.
+        EXPECT_EQ(run.Count("scene_loaded", {{"scene", "UI"}}), c.accepted ? 1u : 0u);
         EXPECT_EQ(run.result.err.find("Pass --accept-privacy") != std::string::npos ||
                       run.result.out.find("Pass --accept-privacy") != std::string::npos,
                   !c.accepted);
