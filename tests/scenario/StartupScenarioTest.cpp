@@ -20,8 +20,8 @@ TEST(StartupScenario, HeadlessRunLoadsTheThreeScenesAndQuitsAfterItsFrames) {
     std::string dir = BillowTest::MakeTempDir("billow-scenario-");
     std::string log = dir + "/events.jsonl";
     auto r = BillowTest::RunProcess(
-        BILLOW_EXE, {"--headless", "--frames", "30", "--speed", "max", "--seed", "7", "--data-dir",
-                     dir + "/data", "--event-log", log});
+        BILLOW_EXE, {"--headless", "--accept-privacy", "--frames", "30", "--speed", "max", "--seed",
+                     "7", "--data-dir", dir + "/data", "--event-log", log});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> loaded;
     int64_t quitFrames = -1;
@@ -31,7 +31,8 @@ TEST(StartupScenario, HeadlessRunLoadsTheThreeScenesAndQuitsAfterItsFrames) {
         if (rec["type"] == "app_quit") quitFrames = rec["frames"];
         if (rec["type"] == "app_start") seed = rec["seed"];
     }
-    EXPECT_EQ(loaded, (std::vector<std::string>{"Startup", "UI", "SampleScene"}));
+    // The screens' scene is held back until the privacy policy is accepted, so it comes last.
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Startup", "SampleScene", "UI"}));
     EXPECT_EQ(quitFrames, 30);
     EXPECT_EQ(seed, 7u);
     // The frame rate closes the record, and is said in the log.
@@ -166,7 +167,9 @@ TEST(StartupScenario, ACorruptedConfigurationStopsStartUpAMissingOneWarns) {
     };
     for (const Case& c :
          {Case{"corrupted", false, 2, "Corrupted config file. Check config.json.", 0},
-          Case{"missing", true, 0, "Local config not found", 3}}) {
+          // Without the document there is no consent node: the privacy policy cannot be asked,
+          // so the loading screen holds the screens' scene back.
+          Case{"missing", true, 0, "Local config not found", 2}}) {
         SCOPED_TRACE(c.name);
         std::string dir = BillowTest::MakeTempDir("billow-scenario-");
         fs::copy(std::string(BILLOW_SOURCE_DIR "/content"), dir + "/content",
