@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/core/Application.h"
 #include "engine/core/EngineLoop.h"
-#include "engine/io/Application.h"
 #include "engine/io/IoTestSupport.h"
 
 using Engine::Application;

@@ -1,4 +1,4 @@
-#include "engine/io/Application.h"
+#include "engine/core/Application.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
