@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libplist-dev libssl-dev libfmt-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libcpp-httplib-dev libicu-dev
   libfreetype-dev libpng-dev libjpeg62-turbo-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libxml2-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl1
 )
 
