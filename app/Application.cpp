@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/FrameTimes.h"
+#include "app/OwnAdDemo.h"
 #include "app/RemoteAssetsLoad.h"
 #include "app/SdkDemo.h"
 #include "app/StartupScenes.h"
@@ -250,6 +251,7 @@ int Run(const Options& o) {
             });
             SceneManager::LoadScene(0);
             if (o.sdkDemo) SdkDemo::Install();
+            if (auto unit = OwnAdDemo::ParseUnit(o.ownAd)) OwnAdDemo::Install(*unit);
             int64_t frame = 0;
             auto frameStart = std::chrono::steady_clock::now();
             while (!EngineLoop::quitRequested() && (o.frames < 0 || frame < o.frames)) {

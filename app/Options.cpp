@@ -72,6 +72,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--ad-sim", o.adSim,
                    "Advert simulator settings: key=value[,network.key=value...] (README)");
     cli.add_flag("--sdk-demo", o.sdkDemo, "Start the publisher's facade and play test adverts");
+    cli.add_option("--own-ad", o.ownAd,
+                   "Show one own cross-promotion advert of this unit once one is ready")
+        ->check(CLI::IsMember({"interstitial", "rewarded", "banner"}));
     cli.add_option("--ca-file", o.caFile, "Trust the certificates of this PEM file for https")
         ->check(CLI::ExistingFile);
     cli.add_option("--load-asset", o.loadAssets,

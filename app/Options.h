@@ -29,6 +29,7 @@ struct Options {
     std::string storefront;  // "google" or "huawei" (the package id then ends with ".huawei")
     std::string adSim;       // advert simulator settings, "key=value,..." (platform/ads)
     bool sdkDemo = false;    // start the publisher's facade and play adverts by themselves
+    std::string ownAd;       // show one own advert of this unit once one is ready; empty: none
     std::vector<std::string> loadAssets;  // configured remote resources to load at start-up
     bool autoplay = false;  // the bot plays through the game's own input
     int64_t levels = -1;    // quit once this many levels ended (won or failed); -1: no limit

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +44,8 @@ struct ScriptedDownloads {
     };
     std::vector<Pending> pending;
     std::vector<std::string> started;  // every address asked for, in order
+    // Where a finished download is said to be; "/local/NAME" unless set.
+    std::function<std::string(const std::string& url)> localPathFor;
 
     AssetsDownloadManager::Downloader Downloader() {
         return [this](const std::string& url, AssetsDownloadManager::Succeeded ok,
@@ -57,13 +61,14 @@ struct ScriptedDownloads {
         return false;
     }
     // Finishes the download of `url` (which must be running); false when it is not.
-    bool Finish(const std::string& url, bool success = true) {
+    bool Finish(std::string url, bool success = true) {
         for (auto it = pending.begin(); it != pending.end(); ++it) {
             if (it->url != url) continue;
             Pending p = std::move(*it);
             pending.erase(it);
             if (success)
-                p.succeeded("/local/" + url.substr(url.rfind('/') + 1));
+                p.succeeded(localPathFor ? localPathFor(url)
+                                         : "/local/" + url.substr(url.rfind('/') + 1));
             else
                 p.failed("refused");
             return true;
@@ -84,7 +89,8 @@ inline WaterfallEntry Entry(const std::string& id, const std::string& placement 
     e.targetPlacement = placement;
     if (withHost) e.hostAssetUrl = "http://cdn.test/" + id + ".html";
     e.contentAssetsUrl["video"] = "http://cdn.test/" + id + ".mp4";
-    e.clickUrl = "http://click.test/" + id;
+    // Nobody listens there: the click's request fails at once.
+    e.clickUrl = "http://127.0.0.1:1/" + id;
     e.displayName = id;
     e.creationId = id + "-1";
     e.mediaType = "video";
@@ -101,11 +107,16 @@ protected:
         Engine::Settings::Close();
         Platform::DesktopActivity::SetInstalledPackages({});
         Engine::EventLog::Open(root + "/events.jsonl");
+        previousOpener = Engine::Application::SetURLHandler([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
     }
     void TearDown() override {
         if (service) service->Deinitialize();
         service.reset();
         RunFrames(2);
+        Engine::Application::SetURLHandler(previousOpener);
         Engine::EventLog::Close();
         Platform::DesktopActivity::SetInstalledPackages({});
         Core::ResetForTesting();
@@ -142,6 +153,17 @@ protected:
     }
     IAdUnitController& Controller(AdUnit unit) { return *service->GetAdUnitController(unit); }
 
+    // Runs frames until `done` holds; false when it still does not after `maxFrames`. Each
+    // frame gives the transfer thread a moment, so answers from loopback servers come in.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 5000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
     std::vector<nlohmann::json> Events(const std::string& type) const {
         Engine::EventLog::Flush();
         std::vector<nlohmann::json> found;
@@ -154,6 +176,9 @@ protected:
     }
 
     std::string root;
+    // What was opened as a link, in order.
+    std::vector<std::string> opened;
+    Engine::Application::URLHandler previousOpener;
     ScriptedDownloads downloads;
     std::shared_ptr<CrossPromoService> service;
 };

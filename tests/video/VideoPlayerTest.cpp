@@ -10,6 +10,7 @@
 #include "engine/render/Texture.h"
 #include "engine/video/VideoPlayer.h"
 #include "support/EngineFixture.h"
+#include "support/LogCapture.h"
 
 using namespace Engine;
 
@@ -100,6 +101,7 @@ TEST_P(VideoPlayerTest, LoopingRaisesTheEndEveryPassAndStartsOver) {
 }
 
 TEST_P(VideoPlayerTest, FilesThatCannotBePlayedFailOnceAndStop) {
+    BillowTest::LogCapture logs(BillowTest::LogCapture::kQuiet);
     for (const char* file : {"square-truncated.mp4", "not-a-video.mp4", "missing.mp4"}) {
         SCOPED_TRACE(file);
         errors.clear();
@@ -111,6 +113,7 @@ TEST_P(VideoPlayerTest, FilesThatCannotBePlayedFailOnceAndStop) {
         EXPECT_EQ(player->lastError(), errors[0]);
         EXPECT_FALSE(player->isPlaying());
         EXPECT_EQ(ends, 0);
+        EXPECT_EQ(logs.Count(Engine::LogLevel::Error, file), 1u) << "reported once";
     }
 }
 
