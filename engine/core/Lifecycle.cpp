@@ -17,8 +17,13 @@ std::vector<Ref<Component>> gPendingActivation;  // components made inside a con
 std::vector<Ref<GameObject>> gTouched;           // objects whose activation changed inside one
 
 // Behaviours that are active and enabled. Removal leaves a hole that is compacted between
-// phases, so a list being walked never shifts under the walker.
-std::vector<Behaviour*> gActive;
+// phases, so a list being walked never shifts under the walker. Whether each has started is
+// kept here too, so that a phase reads a behaviour's object only to call it.
+struct Listed {
+    Behaviour* behaviour;
+    bool started;
+};
+std::vector<Listed> gActive;
 size_t gHoles = 0;
 int gWalking = 0;
 
@@ -34,8 +39,8 @@ void Compact() {
     if (gHoles == 0 || gWalking > 0) return;
     size_t out = 0;
     for (size_t i = 0; i < gActive.size(); ++i) {
-        if (Behaviour* b = gActive[i]) {
-            gActive[out] = b;
+        if (Behaviour* b = gActive[i].behaviour) {
+            gActive[out] = gActive[i];
             Lifecycle::SetSlot(b, static_cast<int>(out));
             ++out;
         }
@@ -61,13 +66,24 @@ inline void Call(Behaviour* b, const char* what, Fn&& fn) {
     }
 }
 
+// Calls `fn` for every listed behaviour, or only for those that have started.
 template <class Fn>
-void Walk(Fn&& fn) {
+void Walk(bool startedOnly, Fn&& fn) {
     ++gWalking;
-    // Index loop: behaviours enabled during the walk are appended and seen by it.
+    // Index loop: behaviours enabled during the walk are appended and seen by it. Each call
+    // reads its behaviour's object (the virtual table, then the derived class's own fields past
+    // the 128 bytes of Behaviour), which lies wherever it was allocated: with thousands of
+    // behaviours every call waited for memory. The objects a few places ahead are fetched
+    // while this one runs.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < gActive.size(); ++i) {
-        Behaviour* b = gActive[i];
-        if (b) fn(b);
+        if (i + kAhead < gActive.size()) {
+            const char* ahead = reinterpret_cast<const char*>(gActive[i + kAhead].behaviour);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 128);
+        }
+        const Listed& e = gActive[i];
+        if (e.behaviour && (e.started || !startedOnly)) fn(e.behaviour);
     }
     --gWalking;
     Compact();
@@ -120,7 +136,7 @@ void Lifecycle::Activate(Component* c) {
     c->enabledCalled_ = true;
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         b->updateSlot_ = static_cast<int>(gActive.size());
-        gActive.push_back(b);
+        gActive.push_back({b, b->started_});
         if (!b->started_) gStartPending.emplace_back(b);
     }
     try {
@@ -135,7 +151,7 @@ void Lifecycle::Deactivate(Component* c) {
     c->enabledCalled_ = false;
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (b->updateSlot_ >= 0) {
-            gActive[b->updateSlot_] = nullptr;
+            gActive[b->updateSlot_].behaviour = nullptr;
             b->updateSlot_ = -1;
             ++gHoles;
         }
@@ -266,30 +282,25 @@ void Lifecycle::RunStarts() {
         Behaviour* b = ref.Get();
         if (!b || b->started_ || !b->enabledCalled_) continue;
         b->started_ = true;
+        if (b->updateSlot_ >= 0) gActive[size_t(b->updateSlot_)].started = true;
         Call(b, "Start", [b] { b->Start(); });
     }
 }
 
 void Lifecycle::RunUpdates() {
-    Walk([](Behaviour* b) {
-        if (b->started_) Call(b, "Update", [b] { b->Update(); });
-    });
+    Walk(true, [](Behaviour* b) { Call(b, "Update", [b] { b->Update(); }); });
 }
 
 void Lifecycle::RunFixedUpdates() {
-    Walk([](Behaviour* b) {
-        if (b->started_) Call(b, "FixedUpdate", [b] { b->FixedUpdate(); });
-    });
+    Walk(true, [](Behaviour* b) { Call(b, "FixedUpdate", [b] { b->FixedUpdate(); }); });
 }
 
 void Lifecycle::RunLateUpdates() {
-    Walk([](Behaviour* b) {
-        if (b->started_) Call(b, "LateUpdate", [b] { b->LateUpdate(); });
-    });
+    Walk(true, [](Behaviour* b) { Call(b, "LateUpdate", [b] { b->LateUpdate(); }); });
 }
 
 void Lifecycle::ForEachActiveBehaviour(const std::function<void(Behaviour*)>& fn) {
-    Walk([&](Behaviour* b) { Call(b, "callback", [&] { fn(b); }); });
+    Walk(false, [&](Behaviour* b) { Call(b, "callback", [&] { fn(b); }); });
 }
 
 size_t Lifecycle::ActiveBehaviourCount() {
@@ -301,8 +312,8 @@ void Lifecycle::Reset() {
     gTouched.clear();
     gStartPending.clear();
     gDestroyQueue.clear();
-    for (Behaviour* b : gActive)
-        if (b) b->updateSlot_ = -1;
+    for (const Listed& e : gActive)
+        if (e.behaviour) e.behaviour->updateSlot_ = -1;
     gActive.clear();
     gHoles = 0;
 }
@@ -317,8 +328,8 @@ void Lifecycle::Guard(Component* c, const char* what, const std::function<void()
 
 void Lifecycle::Unlist(Behaviour* b) {
     if (b->updateSlot_ >= 0 && size_t(b->updateSlot_) < gActive.size() &&
-        gActive[b->updateSlot_] == b) {
-        gActive[b->updateSlot_] = nullptr;
+        gActive[b->updateSlot_].behaviour == b) {
+        gActive[b->updateSlot_].behaviour = nullptr;
         ++gHoles;
     }
     b->updateSlot_ = -1;
