@@ -1,5 +1,8 @@
 // Per-frame costs of the user interface: emitting a screen of about 200 elements (layout,
 // rich text, triangles) and routing the pointer (raycast, "is the pointer over the UI").
+// An unchanged screen reuses what was worked out for it (UISystem, UIFingerprint): the plain
+// figures are that case; the "Changed" ones change a label every time, so that everything is
+// laid out and emitted again.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,6 +20,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIFactory.h"
 #include "engine/ui/UISystem.h"
 
@@ -29,6 +33,9 @@ namespace {
 struct Screen200 {
     ManualClock clock;
     int elements = 0;
+    Text* coins = nullptr;
+    // A new coin count: the whole screen is laid out and emitted again.
+    void Change(int64_t i) { coins->SetText("<sprite=0> " + std::to_string(i)); }
     Screen200() {
         EngineLoop::Reset();
         EngineLoop::SetClock(&clock);
@@ -39,7 +46,8 @@ struct Screen200 {
         auto count = [&](int n) { elements += n; };
         UIFactory::CreateImage(root, "Background", {0, 0}, {1080, 1920}, Color(0.1f, 0.1f, 0.2f));
         count(1);
-        UIFactory::CreateText(root, "Coins", {300, 850}, {400, 100}, "<sprite=0> 12.5K", 60);
+        coins =
+            UIFactory::CreateText(root, "Coins", {300, 850}, {400, 100}, "<sprite=0> 12.5K", 60);
         count(1);
         auto* scroll =
             UIFactory::CreateScrollView(root, "Pages", {0, 0}, {1080, 1200}, {4 * 1080, 1200});
@@ -99,6 +107,20 @@ void BM_UIBuildOverlay(benchmark::State& state) {
 }
 BENCHMARK(BM_UIBuildOverlay)->Unit(benchmark::kMicrosecond);
 
+void BM_UIBuildOverlayChanged(benchmark::State& state) {
+    Screen200 screen;
+    RenderFrame frame;
+    int64_t i = 0;
+    for (auto _ : state) {
+        screen.Change(++i);
+        frame.uiVertices.clear();
+        frame.uiCommands.clear();
+        UISystem::Instance().BuildOverlay(frame);
+        benchmark::DoNotOptimize(frame.uiVertices.data());
+    }
+}
+BENCHMARK(BM_UIBuildOverlayChanged)->Unit(benchmark::kMicrosecond);
+
 void BM_UIPointerOverUI(benchmark::State& state) {
     Screen200 screen;
     bool over = false;
@@ -109,6 +131,16 @@ void BM_UIPointerOverUI(benchmark::State& state) {
     state.counters["over"] = over;
 }
 BENCHMARK(BM_UIPointerOverUI)->Unit(benchmark::kMicrosecond);
+
+void BM_UIPointerOverUIChanged(benchmark::State& state) {
+    Screen200 screen;
+    int64_t i = 0;
+    for (auto _ : state) {
+        screen.Change(++i);
+        benchmark::DoNotOptimize(EventSystem::IsPointerOverGameObject({270, 480}));
+    }
+}
+BENCHMARK(BM_UIPointerOverUIChanged)->Unit(benchmark::kMicrosecond);
 
 // A whole frame of the loop with the screen up and nothing pressed (layout, pointer, widgets'
 // updates, overlay into the frame handed to the headless renderer).

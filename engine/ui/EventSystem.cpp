@@ -37,16 +37,19 @@ void EventSystem::Reset() {
 
 std::vector<RaycastHit2D> EventSystem::RaycastAll(Vector2 p) {
     std::vector<RaycastHit2D> hits;
-    // Elements made or moved since the last pass must be hit where they will be drawn.
-    UISystem::UpdateLayout();
-    int depth = 0;
-    UISystem::ForEachGraphic([&](const UIVisit& v) {
-        ++depth;
-        if (!v.graphic->raycastTarget || !v.blocksRaycasts) return;
-        if (v.clipped && !v.clipRect.Contains(p)) return;
-        if (!v.graphic->Raycast(p)) return;
-        hits.push_back({v.graphic, v.graphic->gameObject(), depth});
-    });
+    // Laid out now (elements made or moved since the last pass must be hit where they will be
+    // drawn). Only targets whose screen rectangle holds the point are asked, a little wider
+    // than drawn so that edges are left to the graphic.
+    // The candidates are copied out first: a graphic's own test may lay the screen out again.
+    std::vector<UIHitTarget> under;
+    for (const UIHitTarget& t : UISystem::HitTargets()) {
+        if (t.clipped && !t.clipRect.Contains(p)) continue;
+        const Rect& b = t.bounds;
+        if (p.x < b.x - 1 || p.y < b.y - 1 || p.x > b.xMax() + 1 || p.y > b.yMax() + 1) continue;
+        under.push_back(t);
+    }
+    for (const UIHitTarget& t : under)
+        if (t.graphic->Raycast(p)) hits.push_back({t.graphic, t.graphic->gameObject(), t.depth});
     std::reverse(hits.begin(), hits.end());
     return hits;
 }

@@ -51,8 +51,12 @@ public:
     Color tint = Color::White();
     Color DrawColor(float groupAlpha) const;
 
+    // Everything this reads besides the rect transform, `color` and `tint` must be a reflected
+    // field (Reflect): an unchanged screen is emitted again without asking (UISystem), so a
+    // graphic drawing from other state calls UISystem::Invalidate() when that state changes.
     virtual void PopulateMesh(UIMeshBuilder& out, float groupAlpha) = 0;
-    // Whether a screen point hits this graphic (inside its rectangle by default).
+    // Whether a screen point hits this graphic (inside its rectangle by default). An override
+    // may narrow the rectangle, never widen it: points outside it are not asked.
     virtual bool Raycast(Vector2 screen) const;
     RectTransform* rectTransform();
     const RectTransform* rectTransform() const;

@@ -54,6 +54,7 @@ public:
     void Reflect(FieldVisitor& v) override;
 
 private:
+    friend class UIFingerprint;
     // The parent's RectTransform and this object's canvas, found again when the parent
     // changes or a user-interface component is made or destroyed anywhere.
     void Refresh() const;

@@ -11,6 +11,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIFingerprint.h"
 #include "engine/ui/UINode.h"
 
 namespace Engine {
@@ -89,10 +90,43 @@ UISystem& UISystem::Instance() {
 }
 
 void UISystem::UpdateLayout() {
+    UISystem& s = Instance();
+    UIFingerprint::Capture(s.before_);
+    if (s.layoutSettled_ && s.before_ == s.laidOut_) return;
     for (Canvas* c : Canvas::RootCanvases()) {
         c->UpdateRoot();
         LayoutTree(c->gameObject());
     }
+    UIFingerprint::Capture(s.after_);
+    // A pass that changed nothing has settled: running it again would change nothing either.
+    s.layoutSettled_ = s.after_ == s.before_;
+    if (!(s.after_ == s.laidOut_)) ++s.screenVersion_;
+    s.laidOut_.swap(s.after_);
+}
+
+void UISystem::Invalidate() {
+    UISystem& s = Instance();
+    s.layoutSettled_ = false;
+    s.laidOut_.size = 0;
+    ++s.screenVersion_;
+}
+
+const std::vector<UIHitTarget>& UISystem::HitTargets() {
+    UpdateLayout();
+    UISystem& s = Instance();
+    if (s.targetsValid_ && s.targetsVersion_ == s.screenVersion_) return s.targets_;
+    s.targets_.clear();
+    int depth = 0;
+    ForEachGraphic([&](const UIVisit& v) {
+        ++depth;
+        if (!v.graphic->raycastTarget || !v.blocksRaycasts) return;
+        const RectTransform* rt = v.graphic->rectTransform();
+        if (!rt) return;
+        s.targets_.push_back({v.graphic, depth, rt->ScreenRect(), v.clipped, v.clipRect});
+    });
+    s.targetsValid_ = true;
+    s.targetsVersion_ = s.screenVersion_;
+    return s.targets_;
 }
 
 void UISystem::ForEachGraphic(const std::function<void(const UIVisit&)>& fn) {
@@ -107,6 +141,12 @@ void UISystem::OnInput() {
 void UISystem::OnReset() {
     EventSystem::Reset();
     UINode::Clear();
+    layoutSettled_ = overlayValid_ = targetsValid_ = false;
+    targets_.clear();
+    overlayVertices_.clear();
+    overlayCommands_.clear();
+    laidOut_.size = 0;
+    ++screenVersion_;
 }
 
 namespace {
@@ -139,6 +179,24 @@ void ShareDraw(RenderFrame& frame, UIMeshBuilder::Quad& q) {
 
 void UISystem::BuildOverlay(RenderFrame& frame) {
     UpdateLayout();
+    // An unchanged screen is emitted as it was last time. Only an overlay that starts the
+    // frame's list is kept: the first quads may merge into what came before them.
+    const bool first = frame.uiVertices.empty() && frame.uiCommands.empty();
+    if (first && overlayValid_ && overlayVersion_ == screenVersion_) {
+        frame.uiVertices = overlayVertices_;
+        frame.uiCommands = overlayCommands_;
+        return;
+    }
+    BuildMesh(frame);
+    overlayValid_ = first;
+    if (first) {
+        overlayVersion_ = screenVersion_;
+        overlayVertices_ = frame.uiVertices;
+        overlayCommands_ = frame.uiCommands;
+    }
+}
+
+void UISystem::BuildMesh(RenderFrame& frame) {
     UIMeshBuilder builder;
     ForEachGraphic([&](const UIVisit& v) {
         builder.Clear();

@@ -3,11 +3,14 @@
 // delivers pointer events; in the render phase it lays them out again (for what this frame's
 // code changed) and emits their triangles on top of the 3D scene.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Math.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UIFingerprint.h"
 
 namespace Engine {
 
@@ -22,6 +25,15 @@ struct UIVisit {
     Rect clipRect;  // screen pixels
 };
 
+// A graphic that pointer hits are tested against, with where it is on screen.
+struct UIHitTarget {
+    Graphic* graphic;
+    int depth;    // its place in draw order, from 1
+    Rect bounds;  // the screen rectangle its corners span
+    bool clipped;
+    Rect clipRect;
+};
+
 class UISystem final : public EngineSystem, public IRenderOverlay {
 public:
     static UISystem& Instance();
@@ -32,13 +44,36 @@ public:
     int overlayOrder() const override { return 0; }
     void BuildOverlay(RenderFrame& frame) override;
 
-    // Anchors, layout groups and canvas roots, top-down. Safe to call any time.
+    // Anchors, layout groups and canvas roots, top-down. Safe to call any time; costs one
+    // UIFingerprint when nothing changed since the last pass that changed nothing.
     static void UpdateLayout();
     // Every active and enabled graphic in draw order (back to front).
     static void ForEachGraphic(const std::function<void(const UIVisit&)>& fn);
+    // The graphics that take pointer hits, in draw order, laid out now; kept while the screen
+    // is unchanged.
+    static const std::vector<UIHitTarget>& HitTargets();
+    // Forgets what was worked out for the screen: the next pass lays out and emits everything.
+    // For state the screen's record cannot see (see UIFingerprint): a graphic that draws from
+    // something other than its reflected fields calls this when that changes.
+    static void Invalidate();
 
 private:
     UISystem() = default;
+    void BuildMesh(RenderFrame& frame);
+    // The screen as the last layout pass left it (a UIFingerprint record), whether that pass
+    // changed nothing (so that running it again would not either), and a count that moves
+    // whenever that record does. before_ and after_ are scratch, kept for their capacity.
+    UIRecord laidOut_, before_, after_;
+    bool layoutSettled_ = false;
+    uint64_t screenVersion_ = 1;
+    // What BuildOverlay emitted, and the hit targets, for the screen of their version.
+    bool overlayValid_ = false;
+    uint64_t overlayVersion_ = 0;
+    std::vector<UIVertex> overlayVertices_;
+    std::vector<UIDrawCommand> overlayCommands_;
+    bool targetsValid_ = false;
+    uint64_t targetsVersion_ = 0;
+    std::vector<UIHitTarget> targets_;
 };
 
 }  // namespace Engine
