@@ -15,12 +15,13 @@
 #include "engine/io/Paths.h"
 #include "engine/io/WebRequest.h"
 #include "platform/NativeClassBuilder.h"
+#include "platform/RemoteConfigDocument.h"
 #include "platform/ServiceEndpoints.h"
 
 namespace Platform {
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
+using Values = RemoteConfigDocument::Values;
 
 struct State {
     std::mutex mutex;
@@ -73,7 +74,7 @@ void LoadCache() {
     nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
     std::string why;
     auto values = doc.is_object() && doc.contains("values")
-                      ? RemoteConfigWrapper::ParseDocument(doc["values"].dump(), &why)
+                      ? RemoteConfigDocument::Parse(doc["values"].dump(), &why)
                       : std::nullopt;
     if (!values || !doc.contains("fetched_at") || !doc["fetched_at"].is_number_integer()) {
         Problem("the stored copy " + CachePath() + " is damaged; it is not used");
@@ -148,7 +149,7 @@ void RemoteConfigWrapper::fetch() {
         return;
     }
     auto request = Engine::WebRequest::Get(url);
-    request->SetTimeout(kFetchTimeoutSeconds).SetMaxResponseBytes(kMaxDocumentBytes);
+    request->SetTimeout(kFetchTimeoutSeconds).SetMaxResponseBytes(RemoteConfigDocument::kMaxBytes);
     {
         std::lock_guard lock(s.mutex);
         if (s.cached && !s.etag.empty()) request->SetRequestHeader("If-None-Match", s.etag);
@@ -179,7 +180,7 @@ void RemoteConfigWrapper::fetch() {
         else if (r.responseCode() != 200)
             why = "HTTP " + std::to_string(r.responseCode());
         else
-            values = ParseDocument(r.text(), &why);
+            values = RemoteConfigDocument::Parse(r.text(), &why);
         if (values) {
             s.cached = values;
             s.cachedAt = Now();
@@ -235,26 +236,6 @@ NativeObjectPtr RemoteConfigWrapper::getRemoteConfigs() {
 void RemoteConfigWrapper::SetClock(std::function<int64_t()> clock) {
     std::lock_guard lock(S().mutex);
     S().clock = std::move(clock);
-}
-
-std::optional<Values> RemoteConfigWrapper::ParseDocument(std::string_view text, std::string* why) {
-    if (text.size() > kMaxDocumentBytes) {
-        if (why)
-            *why = "the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
-        return std::nullopt;
-    }
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        if (why)
-            *why = doc.is_discarded() ? "the document is not JSON"
-                                      : "the document is not a JSON object";
-        return std::nullopt;
-    }
-    Values out;
-    out.reserve(doc.size());
-    for (auto& [key, value] : doc.items())
-        out.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
-    return out;
 }
 
 void RemoteConfigWrapper::ResetForTesting() {

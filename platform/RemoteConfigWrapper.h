@@ -16,7 +16,7 @@
 // of the last one that reached the network answers from the last good copy, kept in the data folder
 // ("remote-config.json"); so does a fetch that fails while a copy exists (offline). Only with
 // no copy at all does a failed fetch answer "OnFetchFailed". A document that is not a JSON
-// object, or larger than kMaxDocumentBytes, counts as a failed fetch (logged once).
+// object, or larger than RemoteConfigDocument::kMaxBytes, counts as a failed fetch (logged once).
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +38,6 @@ public:
         "com.tessaro.sdk.firebaseremoteconfig.NativeFirebaseRemoteConfig";
     static constexpr const char* kTargetObject = "FirebaseRemoteConfig";
     static constexpr const char* kCacheFile = "remote-config.json";
-    static constexpr uint64_t kMaxDocumentBytes = 1u << 20;
     static constexpr double kFetchTimeoutSeconds = 10;
 
     RemoteConfigWrapper();
@@ -50,10 +49,6 @@ public:
 
     // Seconds since the epoch, for the fetch interval; tests set their own.
     static void SetClock(std::function<int64_t()> clock);
-    // A document's values in text form (strings as they are, other JSON as its JSON text);
-    // nullopt, with the reason, for a text that is not a JSON object.
-    static std::optional<std::vector<std::pair<std::string, std::string>>> ParseDocument(
-        std::string_view text, std::string* why);
     // Forgets the values, the interval and the loaded copy (tests).
     static void ResetForTesting();
     // Fetches that went to the network (tests).
