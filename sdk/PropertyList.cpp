@@ -32,8 +32,14 @@ std::optional<PropertyList::Dictionary> PropertyList::Parse(std::string_view byt
         problem(bytes.empty() ? "the file is empty" : "the file is too large");
         return std::nullopt;
     }
+    // The file is a text resource: an XML property list. A NUL byte means it is something else
+    // (a binary list, whose strings libplist may read with NULs inside and then assert on).
+    if (bytes.find('\0') != std::string_view::npos) {
+        problem("the file is not a text property list (it holds a NUL byte)");
+        return std::nullopt;
+    }
     plist_t raw = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);
     if (!root) {
         problem("the file is not a property list");
@@ -58,9 +64,9 @@ std::optional<PropertyList::Dictionary> PropertyList::Parse(std::string_view byt
         std::string text;
         switch (plist_get_node_type(value)) {
             case PLIST_STRING: {
-                char* s = nullptr;
-                plist_get_string_val(value, &s);
-                text = Take(s);
+                uint64_t length = 0;
+                const char* s = plist_get_string_ptr(value, &length);
+                if (s) text.assign(s, static_cast<size_t>(length));
                 break;
             }
             case PLIST_BOOLEAN: {

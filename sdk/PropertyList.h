@@ -1,6 +1,6 @@
 #pragma once
-// The configuration file shipped with the application: a property list (XML or binary)
-// whose root is a dictionary of string keys, read with libplist. Values are kept in their
+// The configuration file shipped with the application: a text resource holding an XML property
+// list whose root is a dictionary of string keys, read with libplist. Values are kept in their
 // text form, which is how every reader uses them ("TRUE" flags, ids, numbers as text).
 
 #include <optional>

@@ -18,7 +18,8 @@ void Problem(std::vector<std::string>* problems, std::string text) {
 }
 
 std::string Short(const json& v) {
-    std::string s = v.dump();
+    // Replacing bad UTF-8: text from the command line may hold any bytes.
+    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
     if (s.size() > 40) s = s.substr(0, 37) + "...";
     return s;
 }
@@ -258,7 +259,12 @@ json AdSimulatorSettings::CommandLineToJson(std::string_view text,
             out[key] = value;
             continue;
         }
-        out[group][key] = value;
+        json& target = out[group];
+        if (!target.is_null() && !target.is_object()) {
+            Problem(problems, "--ad-sim: \"" + group + "\" is a setting, not a network");
+            continue;
+        }
+        target[key] = value;
     }
     return out;
 }

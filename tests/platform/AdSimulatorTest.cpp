@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "load_fail_every": 2.5, "reward": "sometimes",
                                  "load_latency": [3, 1]}, "fill": 1})",
                      "nonsense,=3", NetworkSettings{}, 9},
+        SettingsCase{"CommandLineOddities", "{}", "seed=1,seed.fill=0,fill=\xff\xfe",
+                     NetworkSettings{}, 2},
         SettingsCase{"NotJson", "{fill", "", NetworkSettings{}, 1},
         SettingsCase{"NotAnObject", "[1, 2]", "", NetworkSettings{}, 1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -352,7 +352,7 @@ TEST(PropertyListTest, ReadsTextsAndDescribesEveryValueThatIsNotOne) {
     EXPECT_EQ(problems.size(), 3u);
     for (const char* bad :
          {"", "<plist>", "<plist><string>x</string></plist>", "bplist00garbage"}) {
-        SCOPED_TRACE(bad);
+        SCOPED_TRACE(std::string(bad));
         problems.clear();
         EXPECT_FALSE(PropertyList::Parse(bad, &problems));
         EXPECT_EQ(problems.size(), 1u);

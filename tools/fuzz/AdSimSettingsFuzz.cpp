@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Platform::Ads::AdSimulatorSettings s =
         Platform::Ads::AdSimulatorSettings::Resolve(file, command, &problems);
     // Whatever was read must be within the documented ranges.
-    for (const auto* n : {&s.all, &s.For("MoPub"), &s.For("IronSource"), &s.For("Huawei")})
+    for (const Platform::Ads::NetworkSettings* n :
+         {static_cast<const Platform::Ads::NetworkSettings*>(&s.all), &s.For("MoPub"),
+          &s.For("IronSource"), &s.For("Huawei")})
         if (n->fill < 0 || n->fill > 1 || n->loadLatencyMin > n->loadLatencyMax ||
             n->duplicateCallbacks > 10)
             __builtin_trap();
