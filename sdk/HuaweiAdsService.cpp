@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/GameObject.h"
+#include "foundation/utility/NativeProxyUtility.h"
 #include "platform/NativeClass.h"
 #include "platform/NativeObject.h"
 #include "sdk/AdEventLog.h"
@@ -62,15 +63,11 @@ void HuaweiAdsService::Initialize(const std::vector<std::string>&, bool autoInte
     javaObject = javaClass.CallStatic("getInstance").AsObject();
     proxyObjectName = javaClass.GetStatic("ENGINE_GAME_OBJECT").AsString().value_or("");
 
-    Engine::GameObject* proxy =
-        proxyObjectName.empty() ? nullptr : Engine::GameObject::Find(proxyObjectName);
-    if (!proxy && !proxyObjectName.empty()) {
-        proxy = Engine::GameObject::Create(proxyObjectName);
-        Engine::Object::DontDestroyOnLoad(proxy);
-    }
-    if (proxy) {
-        HuaweiAdsComponent* c = proxy->GetComponent<HuaweiAdsComponent>();
-        if (!c) c = proxy->AddComponent<HuaweiAdsComponent>();
+    if (!proxyObjectName.empty()) {
+        // The framework keeps the objects native code calls by name under one persistent parent.
+        HuaweiAdsComponent* c =
+            Talvane::Utility::NativeProxyUtility::GetOrAddNativeProxy<HuaweiAdsComponent>(
+                proxyObjectName);
         c->Service = this;
         component_ = c;
     } else {
