@@ -39,6 +39,7 @@
 #include "game/GameManager.h"
 #include "game/SceneLoadManager.h"
 #include "platform/AnalyticsUploader.h"
+#include "platform/DesktopActivity.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
@@ -202,6 +203,10 @@ int Run(const Options& o) {
     Platform::Ads::AdSimulators::Configure(Platform::Ads::AdSimulatorSettings::Load(
         Paths::persistentDataPath() + "/" + Platform::Ads::AdSimulatorSettings::kFileName,
         o.adSim));
+    // Which other apps the desktop's package manager says are installed (the cross-promotion
+    // filter asks it).
+    Platform::DesktopActivity::LoadInstalledPackages(
+        Paths::persistentDataPath() + "/" + Platform::DesktopActivity::kInstalledPackagesFile);
     StartupScenes::Install();
     SceneManager::SetBuildList(StartupScenes::BuildList());
     EventLog::Write(

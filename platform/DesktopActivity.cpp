@@ -1,7 +1,13 @@
 #include "platform/DesktopActivity.h"
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Console.h"
 
 #include "platform/NativeClassBuilder.h"
 
@@ -24,6 +30,45 @@ std::shared_ptr<DesktopActivity> DesktopActivity::Shared() {
 void DesktopActivity::SetInstalledPackages(std::vector<std::string> packages) {
     std::lock_guard lock(packagesMutex);
     Packages() = std::move(packages);
+}
+
+std::optional<std::vector<std::string>> DesktopActivity::ParseInstalledPackages(
+    std::string_view text, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::vector<std::string>> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) return fail("not JSON");
+    if (!document.is_array()) return fail("not a JSON array of package names");
+    if (document.size() > 10000) return fail("more than 10000 package names");
+    std::vector<std::string> packages;
+    for (const auto& name : document) {
+        if (!name.is_string() || name.get_ref<const std::string&>().empty())
+            return fail("an entry is not a package name");
+        packages.push_back(name.get<std::string>());
+    }
+    return packages;
+}
+
+bool DesktopActivity::LoadInstalledPackages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        SetInstalledPackages({});
+        return true;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    auto packages = ParseInstalledPackages(text.str(), &why);
+    if (!packages) {
+        Engine::Console::LogWarning("'" + path + "' is not used: " + why +
+                                    "; no packages count as installed");
+        SetInstalledPackages({});
+        return false;
+    }
+    SetInstalledPackages(std::move(*packages));
+    return true;
 }
 
 bool DesktopActivity::IsInstalled(const std::string& package) {

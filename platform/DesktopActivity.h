@@ -5,11 +5,14 @@
 // NativeBridge::CurrentActivity().
 //
 // A desktop has no other mobile applications and no settings screens to start: the package
-// manager knows only the packages set with SetInstalledPackages (none by default), and
+// manager knows only the packages set with SetInstalledPackages or listed in the data folder's
+// "installed-packages.json" (none by default), and
 // "startActivity" fails with the reason.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/NativeObject.h"
@@ -25,6 +28,16 @@ public:
     // The packages the package manager reports as installed (tests and emulation).
     // Thread-safe.
     static void SetInstalledPackages(std::vector<std::string> packages);
+    // The file a tester keeps the "installed" packages in, in the data folder: a JSON array of
+    // package names, e.g. ["com.billow.skylinedash"].
+    static constexpr const char* kInstalledPackagesFile = "installed-packages.json";
+    // Reads that list (JSON through nlohmann-json). None with `error` set when it is not an
+    // array of non-empty texts; more than 10000 names are refused too.
+    static std::optional<std::vector<std::string>> ParseInstalledPackages(std::string_view text,
+                                                                          std::string* error);
+    // Loads the file when it exists (a missing file is an empty list). A damaged file is
+    // reported with a warning and leaves the list empty. False when it could not be used.
+    static bool LoadInstalledPackages(const std::string& path);
     static bool IsInstalled(const std::string& package);
 
     // Methods offered through the bridge.

@@ -18,6 +18,7 @@
 #include "crosspromo/AssetsDownloadManager.h"
 #include "crosspromo/CrossPromoService.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/SceneManager.h"
 #include "engine/io/Application.h"
@@ -69,11 +70,13 @@ void BM_WaterfallToFirstReadyAdvert(benchmark::State& state) {
     Engine::SceneManager::CreateScene("Bench");
     Core::ResetForTesting({});
 
-    int64_t frames = 0;
+    Engine::Console::SetEchoLevel(Engine::LogLevel::Error);
+    int64_t iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(root / "data");
-        Engine::Paths::SetPersistentDataPath((root / "data").string());
+        // A fresh cache each time (downloads of the previous run may still be finishing).
+        Engine::Paths::SetPersistentDataPath(
+            (root / ("data-" + std::to_string(iteration++))).string());
         auto assets = std::make_shared<Talvane::Assets::AssetsService>();
         assets->Initialize();
         auto service = std::make_shared<CrossPromoService>();
@@ -95,21 +98,19 @@ void BM_WaterfallToFirstReadyAdvert(benchmark::State& state) {
                 break;
             }
             Engine::EngineLoop::RunFrame();
-            ++frames;
         }
         state.PauseTiming();
         service->Deinitialize();
         assets->Deinitialize();
         state.ResumeTiming();
     }
-    state.counters["frames"] =
-        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     server.stop();
     serving.join();
     Engine::EngineLoop::Reset();
     Engine::EngineLoop::SetClock(nullptr);
     Platform::ServiceEndpoints::Reset();
     Core::ResetForTesting();
+    Engine::Console::SetEchoLevel(Engine::LogLevel::Info);
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }

@@ -60,7 +60,11 @@ TEST_F(AdQueueTest, AnAdvertPassedOverForMissingCreativesIsServedFirstOnceTheyAr
 }
 
 TEST_F(AdQueueTest, InstalledAppsAndFailedCreativesAreNeverFetchedOrServed) {
-    Platform::DesktopActivity::SetInstalledPackages({"com.example.A"});
+    // The desktop's package manager reads the installed apps from the data folder.
+    const std::string list = root + "/data/" + Platform::DesktopActivity::kInstalledPackagesFile;
+    std::filesystem::create_directories(root + "/data");
+    std::ofstream(list) << R"(["com.example.A", "com.example.unrelated"])";
+    ASSERT_TRUE(Platform::DesktopActivity::LoadInstalledPackages(list));
     Start();
     Controller(AdUnit::Interstitial).SetWaterfallsData({Entry("A"), Entry("B"), Entry("C")});
     EXPECT_FALSE(downloads.IsPending("http://cdn.test/A.mp4")) << "an installed app was fetched";
