@@ -24,6 +24,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Prefab.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/io/Application.h"
@@ -240,6 +242,10 @@ int Run(const Options& o) {
             }
             // Which layers collide: shipped content, like the scenes, so a broken file stops.
             Physics::LoadLayerSettings(Paths::dataPath() + "/physics/LayerCollisionMatrix.json");
+            if (!o.level.empty()) {
+                Game::GameManager::levelOverride = AssetDatabase::Load<Prefab>(o.level);
+                EventLog::Write("level_override", {{"level", o.level}});
+            }
             if (o.autoplay) {
                 autoPlayer = std::make_unique<Game::AutoPlayer>();
                 Input::AddSource(autoPlayer.get());

@@ -84,6 +84,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                  "Headless: accept the privacy popup as a user who accepts");
     cli.add_flag("--autoplay", o.autoplay,
                  "A bot plays: taps to start, steers by dragging, answers the result screens");
+    cli.add_option(
+        "--level", o.level,
+        "Play this level file (levels/Level07.prefab.json) in place of the scheduled one");
     cli.add_option("--levels", o.levels, "Quit once this many levels were played")
         ->check(CLI::Range(int64_t(1), int64_t(1000000)));
     try {

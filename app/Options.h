@@ -31,6 +31,7 @@ struct Options {
     bool sdkDemo = false;    // start the publisher's facade and play adverts by themselves
     std::string ownAd;       // show one own advert of this unit once one is ready; empty: none
     std::vector<std::string> loadAssets;  // configured remote resources to load at start-up
+    std::string level;  // a level file (in the content folder) played in place of the schedule's
     bool autoplay = false;  // the bot plays through the game's own input
     int64_t levels = -1;    // quit once this many levels ended (won or failed); -1: no limit
 };

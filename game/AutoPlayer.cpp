@@ -39,7 +39,6 @@ namespace Game {
 using namespace Engine;
 
 namespace {
-constexpr float kLookAhead = 13.0f;
 constexpr float kBodyRadius = 0.35f;
 
 struct Extent {
@@ -129,82 +128,121 @@ std::vector<AutoPlayer::Feature> AutoPlayer::Scan(GameObject* level,
 float AutoPlayer::ChooseTarget(const std::vector<Feature>& features, float z, float currentX,
                                float skirtRadius, int skirtSize, float halfRunway,
                                const std::vector<std::pair<float, float>>& solid, float previous) {
-    // Where the track is missing ahead, only a fan before the gap or rails over it carry her.
-    float gapStart = 1e9f;
-    for (float dz = 0; dz < kLookAhead + 6; dz += 0.5f)
-        if (!SolidAt(solid, z + dz)) {
-            gapStart = z + dz;
-            break;
-        }
-    // Rails: bars come in pairs 1.5 apart; their middle is where she must be.
-    std::vector<const Feature*> rails;
-    for (auto& f : features)
-        if (f.kind == Feature::Kind::Rail && f.zMax > z - 0.5f && f.zMin < z + kLookAhead)
-            rails.push_back(&f);
+    // A path through the next stretch of track, found by dynamic programming over a grid of
+    // lateral positions (columns) and slices along z: each cell costs what meeting the things
+    // there would cost (saws and hazards) or pays what she would pick up; from one slice to
+    // the next she can move only so far sideways. The first steps of the cheapest path are
+    // where she steers now, so things are dodged in the order they come and never crossed.
+    constexpr int kColumns = 27;
+    constexpr int kSlices = 26;
+    constexpr float kSlice = 0.55f;
+    constexpr int kMaxShift = 3;  // columns per slice: about 1.1 units per 0.55 forward
+    const float step = 2.0f * halfRunway / float(kColumns - 1);
+    auto columnX = [&](int c) { return -halfRunway + step * float(c); };
+    const bool small = skirtSize < 15;
 
-    float best = currentX, bestScore = -1e30f;
-    for (int i = 0; i <= 50; ++i) {
-        const float x = -halfRunway + 2.0f * halfRunway * float(i) / 50.0f;
-        float score = -0.4f * std::fabs(x - previous) - 0.05f * std::fabs(x);
+    float cost[kSlices][kColumns] = {};
+    for (int i = 0; i < kSlices; ++i) {
+        const float zs = z + kSlice * float(i);
+        const bool ground = SolidAt(solid, zs);
+        for (int c = 0; c < kColumns; ++c) cost[i][c] = 0.02f * std::fabs(columnX(c));
         for (auto& f : features) {
-            if (!f.object || f.zMax < z - 0.4f || f.zMin > z + kLookAhead) continue;
-            const float dz = std::max(0.0f, f.zMin - z);
-            // What comes first matters most: a danger right ahead outweighs one further on,
-            // so she dodges in the order things arrive.
-            const float near = std::exp(-dz / 3.5f);
-            const float dx = std::fabs(x - f.x);
-            switch (f.kind) {
-                case Feature::Kind::Gem:
-                    if (dx < f.halfWidth + skirtRadius * 0.8f) score += 1.5f * near;
-                    break;
-                case Feature::Kind::Piece:
-                    if (dx < f.halfWidth + skirtRadius * 0.8f)
-                        score += (4.0f + f.value) * near * (skirtSize < 20 ? 2.0f : 1.0f);
-                    break;
-                case Feature::Kind::Cutter: {
-                    const float core = f.halfWidth + kBodyRadius + 0.3f;
-                    if (dx < core)
-                        score -= 2000.0f * near;
-                    else if (dx < f.halfWidth + skirtRadius)
-                        score -= (f.halfWidth + skirtRadius - dx) *
-                                 (skirtSize < 15 ? 120.0f : 40.0f) * near;
-                    break;
+            if (!f.object) continue;
+            const bool skirtThing =
+                f.kind != Feature::Kind::Hazard && f.kind != Feature::Kind::Rail;
+            const bool danger = f.kind == Feature::Kind::Cutter || f.kind == Feature::Kind::Hazard;
+            // Her body follows the steering about 0.15 s late (over a unit of track), so a
+            // danger is kept clear of for that much longer on both sides.
+            const float zr =
+                (skirtThing ? skirtRadius + 0.15f : kBodyRadius + 0.2f) + (danger ? 1.0f : 0.0f);
+            if (zs < f.zMin - zr || zs > f.zMax + zr) continue;
+            for (int c = 0; c < kColumns; ++c) {
+                const float dx = std::fabs(columnX(c) - f.x);
+                float& k = cost[i][c];
+                switch (f.kind) {
+                    case Feature::Kind::Gem:
+                        if (dx < f.halfWidth + skirtRadius * 0.8f) k -= 1.0f;
+                        break;
+                    case Feature::Kind::Piece:
+                        if (dx < f.halfWidth + skirtRadius * 0.8f)
+                            k -= (small ? 4.0f : 2.0f) + f.value * 0.3f;
+                        break;
+                    case Feature::Kind::Cutter: {
+                        const float core = f.halfWidth + kBodyRadius + 0.35f;
+                        const float reach = f.halfWidth + skirtRadius + 0.3f;
+                        if (dx < core)
+                            k += 1000.0f;
+                        else if (dx < reach)
+                            k += (reach - dx) * (small ? 60.0f : 12.0f);
+                        break;
+                    }
+                    case Feature::Kind::Hazard:
+                        if (dx < f.halfWidth + kBodyRadius + 0.3f) k += 400.0f;
+                        break;
+                    case Feature::Kind::Fan: {
+                        // A fan before a gap is the only way over it.
+                        const bool needed = [&] {
+                            for (float d = 0; d < 9.0f; d += 0.5f)
+                                if (!SolidAt(solid, f.zMax + d)) return true;
+                            return false;
+                        }();
+                        if (dx < f.halfWidth + skirtRadius * 0.6f) k -= needed ? 200.0f : 0.5f;
+                        break;
+                    }
+                    case Feature::Kind::Rail:
+                        break;
                 }
-                case Feature::Kind::Hazard:
-                    if (dx < f.halfWidth + kBodyRadius + 0.25f) score -= 600.0f * near;
-                    break;
-                case Feature::Kind::Fan: {
-                    const bool needed = gapStart < f.zMax + 8.0f && gapStart > f.zMin - 1.0f;
-                    if (dx < f.halfWidth + skirtRadius * 0.7f)
-                        score += (needed ? 300.0f : 2.0f) * near;
-                    else if (needed)
-                        score -= dx * 20.0f;
-                    break;
-                }
-                case Feature::Kind::Rail:
-                    break;
             }
         }
-        if (!rails.empty()) {
-            // The middle of the nearest pair.
+        if (!ground) {
+            // Over a gap only rails carry her: off their middle is a fall.
             float sum = 0;
             int n = 0;
-            const float zNear = rails.front()->zMin;
-            for (auto* r : rails)
-                if (std::fabs(r->zMin - zNear) < 0.5f ||
-                    std::fabs(r->zMax - rails.front()->zMax) < 0.5f) {
-                    sum += r->x;
+            for (auto& f : features)
+                if (f.object && f.kind == Feature::Kind::Rail && zs >= f.zMin && zs <= f.zMax) {
+                    sum += f.x;
                     ++n;
                 }
-            const float mid = n ? sum / float(n) : rails.front()->x;
-            score -= std::fabs(x - mid) * 400.0f;
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            best = x;
+            if (n > 0)
+                for (int c = 0; c < kColumns; ++c)
+                    cost[i][c] += 300.0f * std::fabs(columnX(c) - sum / float(n));
         }
     }
-    return best;
+    // Best cost from each cell to the end of the stretch, from the far end back.
+    float best[kSlices][kColumns];
+    for (int c = 0; c < kColumns; ++c) best[kSlices - 1][c] = cost[kSlices - 1][c];
+    for (int i = kSlices - 2; i >= 0; --i)
+        for (int c = 0; c < kColumns; ++c) {
+            float m = 1e30f;
+            for (int d = -kMaxShift; d <= kMaxShift; ++d) {
+                const int n = c + d;
+                if (n < 0 || n >= kColumns) continue;
+                m = std::min(m, best[i + 1][n] + 0.05f * float(std::abs(d)));
+            }
+            best[i][c] = cost[i][c] + m;
+        }
+    // Walk the path from where she is; the target is two slices ahead on it.
+    int c = int(std::lround((currentX + halfRunway) / step));
+    c = std::clamp(c, 0, kColumns - 1);
+    const int prevColumn =
+        std::clamp(int(std::lround((previous + halfRunway) / step)), 0, kColumns - 1);
+    for (int i = 1; i <= 2; ++i) {
+        int pick = c;
+        float m = 1e30f;
+        for (int d = -kMaxShift; d <= kMaxShift; ++d) {
+            const int n = c + d;
+            if (n < 0 || n >= kColumns) continue;
+            // Ties keep the previous aim, so she does not wobble between equal paths.
+            const float v =
+                best[i][n] + 0.05f * float(std::abs(d)) + (n == prevColumn ? -0.01f : 0.0f);
+            if (v < m) {
+                m = v;
+                pick = n;
+            }
+        }
+        c = pick;
+    }
+    return columnX(c);
 }
 
 void AutoPlayer::Press(std::vector<InputEvent>& out, Vector2 at) {
@@ -280,6 +318,10 @@ void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
     const Vector3 p = player->transform()->position();
     target_ = ChooseTarget(features_, p.z, p.x, radius, size, player->runwayWidth * 0.5f, solid_,
                            target_);
+    if (std::fabs(target_ - loggedTarget_) > 0.3f) {
+        loggedTarget_ = target_;
+        EventLog::Write("autoplay_steer", {{"target", target_}, {"x", p.x}, {"z", p.z}});
+    }
     const float dx = target_ - player->xPosition;
     if (std::fabs(dx) < 0.01f) return;
     const float px = dx * w / (2.0f * player->runwayWidth);

@@ -57,6 +57,7 @@ private:
     std::vector<Feature> features_;
     std::vector<std::pair<float, float>> solid_;
     float target_ = 0;
+    float loggedTarget_ = 0;
     bool repress_ = false;
 };
 

@@ -47,9 +47,22 @@ void CameraControl::SetCameraState(CameraState state) {
     if (!inGameCamera) return;
     inGameCamera->SetEnabled(false);
     if (state == CameraState::InGame) {
+        // After the finale the level is over: she dances on her hoop, framed as in the finale.
+        if (!finaleSeen_) {
+            inGameCamera->followOffset = defaultOffset_;
+            inGameCamera->damping = defaultDamping_;
+            inGameCamera->transform()->SetRotation(defaultRotation_);
+        }
         inGameCamera->SetEnabled(true);
         targetFOV = defaultFOV_;
     } else if (state == CameraState::Finale) {
+        finaleSeen_ = true;
+        if (finaleOffset.SqrMagnitude() > 0) {
+            inGameCamera->followOffset = finaleOffset;
+            // She rises fast: the rig keeps up in height so she stays in frame.
+            inGameCamera->damping = {defaultDamping_.x, 0.02f, defaultDamping_.z};
+            inGameCamera->transform()->SetRotation(Quaternion::Euler(finalePitch, 0, 0));
+        }
         inGameCamera->SetEnabled(true);
         targetFOV = defaultFOV_ * 1.5f;
     }
@@ -62,6 +75,8 @@ void CameraControl::AttachCharacter(Transform* target) {
 void CameraControl::Reflect(FieldVisitor& v) {
     v.Field("cam", cam);
     v.Field("inGameCamera", inGameCamera);
+    v.Field("finaleOffset", finaleOffset);
+    v.Field("finalePitch", finalePitch);
 }
 
 BILLOW_COMPONENT(CameraControl);

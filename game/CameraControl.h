@@ -1,8 +1,10 @@
 #pragma once
 // The game camera's framing: the rig's virtual camera follows the player; the finale widens
-// the field of view by half.
+// the field of view by half and, when a finale offset is set, pulls the rig back and levels it
+// so the hoops above the finish fan are in view.
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
@@ -19,6 +21,10 @@ public:
     Engine::Ref<Engine::Camera> cam;
     Engine::Ref<Engine::VirtualCamera> inGameCamera;
     float targetFOV = 60;
+    // The rig's offset from the player and its pitch (degrees) during the finale; a zero offset
+    // keeps the running framing.
+    Engine::Vector3 finaleOffset;
+    float finalePitch = 10;
 
     // The live camera control; searched for in the loaded scenes when the stored one is gone.
     static CameraControl* Instance();
@@ -35,6 +41,10 @@ public:
 private:
     static inline Engine::Ref<CameraControl> instance_;
     float defaultFOV_ = 60;
+    Engine::Vector3 defaultOffset_;
+    Engine::Vector3 defaultDamping_;
+    bool finaleSeen_ = false;
+    Engine::Quaternion defaultRotation_;
 };
 
 }  // namespace Game

@@ -195,6 +195,7 @@ std::vector<LevelDetails> GameManager::GetLevelDetailsForLevel(int64_t startLeve
 
 std::shared_ptr<Prefab> GameManager::GetLevelSpawn() {
     if (specialLevelObject) return specialLevelObject;
+    if (levelOverride) return levelOverride;
     const int64_t slot = int64_t(Level()) + BonusLevel();
     auto details = GetLevelDetailsForLevel(slot, slot);
     const LevelDetails d = details.empty() ? LevelDetails::Normal : details[0];

@@ -67,6 +67,9 @@ public:
 
     // A level that replaces the scheduled one; static, so it survives the reload.
     static inline std::shared_ptr<Engine::Prefab> specialLevelObject;
+    // A level played in every load instead of the scheduled one (--level, for testing levels);
+    // the schedule, the counters and the world colours go on as they would.
+    static inline std::shared_ptr<Engine::Prefab> levelOverride;
 
     GameState CurrentGameState() const { return currentGameState_; }
     void SetCurrentGameState(GameState state) { currentGameState_ = state; }

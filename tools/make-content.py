@@ -226,8 +226,8 @@ def girl():
     for k in range(n):
         yaw = 360.0 * k / n
         pid, fid, hid = i(), i(), i()
-        down = [-58, yaw, 0]
-        up = [-84, yaw, 0]
+        down = [-38, yaw, 0]
+        up = [-80, yaw, 0]
         r = 0.2
         panels.append(obj("Panel %d" % k, pos=[math.sin(math.radians(yaw)) * r, 0,
                                               math.cos(math.radians(yaw)) * r],
@@ -260,10 +260,8 @@ def girl():
         obj("Eye R", pos=[0.075, 0.73, 0.19], scale=[0.05, 0.07, 0.03], comps=mesh("Sphere", M["eye"])),
         obj("Blush L", pos=[-0.12, 0.67, 0.17], scale=[0.06, 0.03, 0.02], comps=mesh("Sphere", M["blush"])),
         obj("Blush R", pos=[0.12, 0.67, 0.17], scale=[0.06, 0.03, 0.02], comps=mesh("Sphere", M["blush"])),
-        obj("Hat", oid=ids["hat"], pos=[0, 1.0, 0], children=[
-            obj("Brim", scale=[0.5, 0.03, 0.5], comps=mesh("Cylinder", M["hat"])),
-            obj("Crown", pos=[0, 0.1, 0], scale=[0.3, 0.2, 0.3], comps=mesh("Cylinder", M["hat"]))],
-            comps=[]),
+        obj("Hat", oid=ids["hat"], pos=[0.03, 0.96, 0.02], rot=[-12, 0, 10], scale=[0.46, 0.12, 0.46],
+            comps=mesh("Cylinder", M["hat"])),
     ]
     torso = obj("Torso", oid=ids["torso"], pos=[0, 0.75, 0], comps=[
         comp("Rigidbody", {"isKinematic": True, "mass": 1}),
@@ -312,7 +310,7 @@ def girl():
         comp("CharacterPoseDriver", {"torso": ref(ids["torso"]), "armL": ref(ids["armL"]),
                                      "armR": ref(ids["armR"]), "legL": ref(ids["legL"]),
                                      "legR": ref(ids["legR"]), "skirtVisual": ref(ids["skirtvis"])}),
-        comp("CharacterGraphicControl", {"rend": ref(ids["dressTop"]), "hatRenderer": None}),
+        comp("CharacterGraphicControl", {"rend": ref(ids["dressTop"]), "hatRenderer": ref(ids["hat"])}),
         comp("CharacterAnimatorCallback")],
         children=[torso, arm_l, arm_r, leg_l, leg_r, skirt_visual, skirt, sparkle,
                   grind("Grind L", ids["grindL"], ids["sparksL"], -1, -0.75),
@@ -338,8 +336,8 @@ def elements():
         children=[obj("Piece Bob", comps=[
             comp("ElementMotion", {"mode": 3, "axis": [0, 1, 0], "speed": 0.7, "amplitude": 0.1})], children=[
             obj("Piece Spin", comps=[comp("ElementMotion", {"mode": 0, "speed": 90})], children=[
-            obj("Bell", oid=2, scale=[0.7, 0.45, 0.7], comps=mesh("Cone", M["pickup"])),
-            obj("Frill", pos=[0, -0.2, 0], scale=[0.75, 0.5, 0.75], comps=mesh("Torus", M["pickupedge"]))])])])]})
+            obj("Bell", oid=2, scale=[0.95, 0.6, 0.95], comps=mesh("Cone", M["pickup"])),
+            obj("Frill", pos=[0, -0.27, 0], scale=[1.0, 0.6, 1.0], comps=mesh("Torus", M["pickupedge"]))])])])]})
     # A saw that trims whatever part of the skirt reaches it.
     put("prefabs/Cutter.prefab.json", {"objects": [obj("Cutter", children=[
         obj("Base", pos=[0, 0.1, 0], scale=[0.5, 0.2, 1.6], comps=mesh("Box", M["dangerdark"], True)),
@@ -570,6 +568,37 @@ def beat_blowup(lv, rng):
     lv.z += 6
 
 
+SEGMENTS = {  # which of the seven bars a digit lights: top, top-left, top-right, middle,
+    # bottom-left, bottom-right, bottom
+    "0": "1110111", "1": "0010010", "2": "1011101", "3": "1011011", "4": "0111010",
+    "5": "1101011", "6": "1101111", "7": "1010010", "8": "1111111", "9": "1111011"}
+
+
+def label(text, material, height=0.9):
+    # A number drawn with bars, "x" first: readable from the camera without a font.
+    w, t = height * 0.5, height * 0.13
+    bars = []
+    x = 0.0
+    cross = height * 0.55
+    for k, ang in enumerate((45, -45)):
+        bars.append(obj("x%d" % k, pos=[x + cross / 2, -height * 0.2, 0], rot=[0, 0, ang],
+                        scale=[t, cross * 1.2, t], comps=mesh("Box", material)))
+    x += cross + t * 2
+    for ch in text:
+        on = SEGMENTS[ch]
+        segs = [(0, w / 2, height / 2, w, t), (1, 0, height / 4, t, height / 2),
+                (2, w, height / 4, t, height / 2), (3, w / 2, 0, w, t),
+                (4, 0, -height / 4, t, height / 2), (5, w, -height / 4, t, height / 2),
+                (6, w / 2, -height / 2, w, t)]
+        for i, cx, cy, sx, sy in segs:
+            if on[i] == "1":
+                bars.append(obj("seg", pos=[x + cx, cy, 0], scale=[sx + t, sy + t * 0.2, t], comps=mesh("Box", material)))
+        x += w + t * 3
+    for b in bars:
+        b["transform"]["localPosition"][0] = round(b["transform"]["localPosition"][0] - x / 2, 4)
+    return bars
+
+
 def finish(lv, hoops):
     z = lv.z + 2
     lv.solid(lv.z, z + 12)
@@ -607,8 +636,7 @@ def finish(lv, hoops):
                                            "anim": ref(anim), "allSystems": [ref(burst)]})],
             children=[
                 obj("Ring", scale=[2.8, 0.9, 2.8], comps=mesh("Torus", M["hoop%d" % k], True)),
-                obj("Tag", pos=[0, 0.55, 1.45], scale=[0.5 + 0.12 * len(str(m)), 0.5, 0.08],
-                    comps=mesh("Box", M["hoop%d" % k])),
+                obj("Label", pos=[0, 1.2, 0], children=label(str(m), M["hoop%d" % k])),
                 obj("Fill", oid=fill, scale=[0.01, 1, 0.01], children=[
                     obj("Disc", scale=[2.4, 0.06, 2.4], comps=mesh("Cylinder", M["platform"]))]),
                 obj("Confetti", oid=burst, comps=particles(
@@ -668,7 +696,7 @@ def normal_level(index, rng):
     # Every level shows the element it introduces.
     intro = {1: "burn", 2: "fan_gap", 3: "cubes", 4: "rails", 5: "pendulum", 6: "blowfan",
              7: "cutter", 8: "blowup"}.get(index)
-    target = 200 + 110 * d  # units: 22 to 34 s at 9 per second, before the finale
+    target = 165 + 80 * d  # units: about 18 to 27 s of running at 9 per second, before the finale
     n = 0
     while lv.z < target:
         kind = intro if (n == 1 and intro) else rng.choice(pool)
@@ -736,7 +764,7 @@ def bonus_level(index, rng):
         z = start + 20 + k * 6
         if z > start + length - 10:
             break
-        lv.inst("Gem", [LANES[(k * 7 + index) % 3], 0.75 + (k % 4) * 1.1, z], name="Gem")
+        lv.inst("Gem", [LANES[(k * 7 + index) % 3], 0.75 + (0.9 if k % 5 == 4 else 0.0), z], name="Gem")
     zone = lv.ids()
     lv.add(obj("Bonus Zone", pos=[0, 0.0, start], oid=zone, comps=[
         comp("FinishLineBonusZone", {"fanObject": prefab("BonusFan"), "startZ": 12, "endZ": length - 20})]))
@@ -851,9 +879,10 @@ def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special
             {"tag": "CoinParticle", "prefab": prefab("CoinParticle"), "size": 8}]})]),
         obj("Directional Light", rot=[48, -28, 0], comps=[comp("Light", {"color": "#FFF4E8", "intensity": 1.05})]),
         obj("Main Camera", pos=[0, 6.2, -9], rot=[24, 0, 0], comps=[
-            comp("Camera", {"fieldOfView": 60, "farClipPlane": 220}, cid=cam + 100),
+            comp("Camera", {"fieldOfView": 60, "farClipPlane": 700}, cid=cam + 100),
             comp("CameraBrain", {"blendTime": 0.4}),
-            comp("CameraControl", {"cam": {"ref": cam + 100}, "inGameCamera": ref(vcam)})], oid=cam,
+            comp("CameraControl", {"cam": {"ref": cam + 100}, "inGameCamera": ref(vcam),
+                                   "finaleOffset": [0, -1.5, -11.5], "finalePitch": -6})], oid=cam,
             ),
         obj("Camera Rig", oid=vcam, comps=[comp("VirtualCamera", {
             "follow": ref(tracker), "followOffset": [0, 6.2, -9.0], "damping": [0.25, 0.35, 0.05],
@@ -866,7 +895,7 @@ def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special
                                    "spawner": ref(spawner)})], children=[
             obj("Graphics", oid=spawner, comps=[comp("CharacterGraphicSpawner", {
                 "defaultPlayerModel": prefab("Girl"), "layerSet": L_PLAYER})])]),
-        obj("Fog Wall", oid=fog, pos=[0, 8, 300], scale=[400, 60, 1], comps=mesh("Quad", M["fog"])),
+        obj("Fog Wall", oid=fog, pos=[0, -40, 620], scale=[3000, 80, 1], comps=mesh("Quad", M["fog"])),
         obj("Sides", pos=[0, -4, 240], scale=[80, 1, 600], comps=mesh("Plane", M["sides"])),
         obj("Death Zone", pos=[0, -2.6, 240], comps=[box_collider([60, 1, 700], trigger=True),
                                                      comp("PlayerKillTrigger")], layer=L_GOAL),

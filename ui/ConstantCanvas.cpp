@@ -28,7 +28,7 @@ void ConstantCanvas::Awake() {
     instance_ = this;
     Canvas* canvas = UIStyle::CreateCanvasUnder(transform(), "Coin Canvas", 20);
     canvasRoot_ = canvas->transform();
-    RectTransform* pill = UIFactory::CreateRect(canvas->transform(), "Coin Pill", {-200, -110},
+    RectTransform* pill = UIFactory::CreateRect(canvas->transform(), "Coin Pill", {-36, -48},
                                                 {340, 110}, {1.0f, 1.0f});
     pill_ = pill->transform();
     UIStyle::CreatePanel(pill->transform(), "Pill", {20, 0}, {340, 104},

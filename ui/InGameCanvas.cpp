@@ -29,8 +29,8 @@ void InGameCanvas::Build() {
     RectTransform* progression =
         UIFactory::CreateRect(top->transform(), "Progression", {0, 0}, {1080, 200});
     progressionParent = progression->gameObject();
-    levelText =
-        UIStyle::CreateLabel(progression->transform(), "Level", {0, 40}, {800, 110}, "LEVEL 1", 84);
+    levelText = UIStyle::CreateLabel(progression->transform(), "Level", {0, 40}, {800, 110},
+                                     "LEVEL 1", 84, UIStyle::Shade(UIStyle::Accent(), 0.7f));
     UIStyle::CreatePanel(progression->transform(), "Bar Back", {0, -55}, {640, 56},
                          Color(1, 1, 1, 0.9f));
     fillBar = UIFactory::CreateFillBar(progression->transform(), "Bar Fill", {0, -55}, {600, 26},
