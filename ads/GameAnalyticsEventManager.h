@@ -1,7 +1,10 @@
 #pragma once
-// The game's own analytics events: level start, win and fail, each sent twice (by the level's
-// number and by its template's name). Until the analytics back ends are connected, each event
-// goes to the event log as an "analytics" record.
+// The game's own analytics events. Each operation sends one event to both analytics back
+// ends, in this order: the publisher's analytics binding (event name and parameters) and the
+// analytics SDK (progression, design and advert events). Sending never fails for the caller.
+//
+// Level numbers travel as text of at least five digits, zeros in front (7 → "00007",
+// 123456 → "123456").
 
 #include <string>
 
@@ -9,12 +12,21 @@ namespace Game {
 
 class GameAnalyticsEventManager {
 public:
+    static std::string LevelText(int level);
+
     static void StartLevel(int level);
-    static void StartLevel(const std::string& levelName);
+    static void StartLevel(const std::string& level);
     static void WinLevel(int level);
-    static void WinLevel(const std::string& levelName);
+    static void WinLevel(const std::string& level);
     static void FailLevel(int level);
-    static void FailLevel(const std::string& levelName);
+    static void FailLevel(const std::string& level);
+    static void DesignEvent(const std::string& designEventString, float score);
+    static void DesignEvent(const std::string& designEventString);
+    static void BannerADShownEvent();
+    static void InterstitialADShownEvent(const std::string& placement);
+    static void InterstitialADClickedEvent(const std::string& placement);
+    static void RewardedADShownEvent(const std::string& placement);
+    static void RewardedADCompletedEvent(const std::string& placement);
 };
 
 }  // namespace Game

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ads/ADManager.h"
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +14,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
 #include "engine/io/Application.h"
+#include "game/GameManager.h"
 
 namespace Game {
 namespace {
@@ -73,6 +75,8 @@ void SceneLoadManager::Awake() {
     if (Application::internetReachability() == NetworkReachability::NotReachable || HasExisted ||
         !Application::isMobilePlatform())
         firebaseTimerDelay = 0.0f;
+    // The advert manager made below paces by the game's count of levels won.
+    ADManager::SetLevelSource(&GameManager::Level);
     if (!HasExisted)
         for (auto& prefab : singleLoadSceneObjects)
             if (prefab) Instantiate(prefab);
