@@ -43,6 +43,7 @@
 #include "platform/AnalyticsUploader.h"
 #include "platform/DesktopActivity.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/LaunchIntent.h"
 #include "platform/PrivacyPopup.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/ads/AdSimulatorSettings.h"
@@ -175,6 +176,17 @@ int Run(const Options& o) {
     StartAudio(headless, o.mute);
     if (!o.backend.empty()) Platform::ServiceEndpoints::UseBackend(o.backend);
     if (!o.caFile.empty()) WebRequest::SetCaFile(o.caFile);
+    {
+        Platform::LaunchIntent::Pairs extras;
+        for (const std::string& text : o.launchExtras) {
+            std::pair<std::string, std::string> extra;
+            std::string why;
+            if (Platform::LaunchIntent::ParseExtra(text, &extra, &why)) extras.push_back(extra);
+        }
+        Platform::LaunchIntent::Set(
+            o.launchUrl.empty() ? std::nullopt : std::optional<std::string>(o.launchUrl),
+            std::move(extras));
+    }
     if (!o.packageId.empty()) Engine::Application::SetIdentifier(o.packageId);
     if (o.storefront == "huawei" && !Engine::Application::identifier().ends_with(".huawei"))
         Engine::Application::SetIdentifier(Engine::Application::identifier() + ".huawei");

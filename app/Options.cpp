@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/LaunchIntent.h"
 #include "platform/ServiceEndpoints.h"
 
 namespace App {
@@ -80,6 +81,23 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--load-asset", o.loadAssets,
                    "Load this resource of the \"CoreAssets\" configuration at start (repeatable)")
         ->check(NotEmpty());
+    cli.add_option("--launch-url", o.launchUrl,
+                   "Open the application with this link (a deep link, e.g. billow://promo?pid=x)")
+        ->check(CLI::Validator(
+            [](std::string& url) {
+                std::string why;
+                return Platform::LaunchIntent::IsLink(url, &why) ? std::string() : why;
+            },
+            "LINK"));
+    cli.add_option("--launch-extra", o.launchExtras,
+                   "An extra of the launch intent, KEY=VALUE (repeatable), as a notification sets")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::pair<std::string, std::string> extra;
+                std::string why;
+                return Platform::LaunchIntent::ParseExtra(text, &extra, &why) ? std::string() : why;
+            },
+            "KEY=VALUE"));
     cli.add_flag("--accept-privacy", o.acceptPrivacy,
                  "Headless: accept the privacy popup as a user who accepts");
     cli.add_flag("--autoplay", o.autoplay,

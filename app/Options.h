@@ -34,6 +34,8 @@ struct Options {
     std::string level;  // a level file (in the content folder) played in place of the schedule's
     bool autoplay = false;  // the bot plays through the game's own input
     int64_t levels = -1;    // quit once this many levels ended (won or failed); -1: no limit
+    std::string launchUrl;  // the link the application was opened with
+    std::vector<std::string> launchExtras;  // the launch intent's extras, "KEY=VALUE"
 };
 
 // A seed as written on the command line: decimal digits of a value below 2^64, nothing else.

@@ -9,6 +9,8 @@
 
 #include "engine/core/Console.h"
 
+#include "platform/DesktopBundle.h"
+#include "platform/LaunchIntent.h"
 #include "platform/NativeClassBuilder.h"
 
 namespace Platform {
@@ -83,9 +85,13 @@ NativeObjectPtr DesktopActivity::getPackageManager() {
 }
 
 NativeObjectPtr DesktopActivity::getIntentExtras() {
-    // The desktop starts the game from its own launcher, never from a notification, so the
-    // launch intent carries no extras.
-    return nullptr;
+    // A start from the desktop's launcher carries no extras; --launch-extra gives them (as a
+    // notification that opened the application would).
+    LaunchIntent::Pairs extras = LaunchIntent::extras();
+    if (extras.empty()) return nullptr;
+    auto bundle = std::make_shared<DesktopBundle>();
+    for (auto& [key, value] : extras) bundle->Put(key, ToNative(value));
+    return bundle;
 }
 
 NativeResult DesktopActivity::startActivity(NativeObjectPtr intent) {

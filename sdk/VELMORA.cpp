@@ -23,6 +23,7 @@
 #include "sdk/AnalyticsTracker.h"
 #include "sdk/AndroidUtils.h"
 #include "sdk/AppsFlyerProvider.h"
+#include "sdk/ConversionReporter.h"
 #include "sdk/Delayed.h"
 #include "sdk/DeviceRegionMechanism.h"
 #include "sdk/FirebaseBinding.h"
@@ -117,6 +118,7 @@ void VELMORA::StartVELMORA() {
                                                                  Storefront::HuaweiAppGallery
                                                              ? "HuaweiAppGallery"
                                                              : "GooglePlayStore"}});
+    self->conversionReporter = std::make_unique<ConversionReporter>();
 
     auto* im = Engine::GameObject::Create("InterstitialMechanism", self->transform());
     self->interstitialMechanism =
@@ -513,6 +515,42 @@ void VELMORA::SetAdEvents() {
         if (analyticsTracker) analyticsTracker->TrackDisplay(AdType::banner, "");
         BannerDisplayEvent.Invoke();
     }));
+}
+
+// [SECTION] analytics and crash-reporting forwards
+
+void VELMORA::SendEvent(std::string_view name) {
+    FirebaseBinding::LogEvent(name);
+}
+void VELMORA::SendEvent(std::string_view name, const AnalyticsParameters& parameters) {
+    FirebaseBinding::LogEvent(name, parameters);
+}
+void VELMORA::SetProperty(std::string_view propertyName, std::string_view propertyValue) {
+    FirebaseBinding::SetProperty(propertyName, propertyValue);
+}
+void VELMORA::CrashlyticsSetCustomKey(const std::string& key, const std::string& value) {
+    if (auto* c = FirebaseCrashlytics()) c->SetCustomKey(key, value);
+}
+void VELMORA::CrashlyticsSetCustomKey(const std::string& key, int value) {
+    if (auto* c = FirebaseCrashlytics()) c->SetCustomKey(key, value);
+}
+void VELMORA::CrashlyticsSetCustomKey(const std::string& key, float value) {
+    if (auto* c = FirebaseCrashlytics()) c->SetCustomKey(key, value);
+}
+void VELMORA::CrashlyticsSetCustomKey(const std::string& key, bool value) {
+    if (auto* c = FirebaseCrashlytics()) c->SetCustomKey(key, value);
+}
+void VELMORA::CrashlyticsLogMessage(const std::string& message) {
+    if (auto* c = FirebaseCrashlytics()) c->LogMessage(message);
+}
+void VELMORA::CrashlyticsSetUserId(const std::string& identifier) {
+    if (auto* c = FirebaseCrashlytics()) c->SetUserId(identifier);
+}
+void VELMORA::CrashlyticsLogException(const std::exception& ex) {
+    if (auto* c = FirebaseCrashlytics()) c->LogException(ex);
+}
+void VELMORA::SetCrashlyticsCollectionEnabled(bool enabled) {
+    if (auto* c = FirebaseCrashlytics()) c->SetCrashlyticsCollectionEnabled(enabled);
 }
 
 // [SECTION] parameters

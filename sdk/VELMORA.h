@@ -14,7 +14,8 @@
 //     Engine::ScopedConnection c = VELMORA::VideoSuccessEvent.Add([] { PayReward(); });
 //     if (VELMORA::IsRewardedReady("General")) VELMORA::ShowRewarded("Shop");
 //
-// [SECTION] start-up and parameters; [SECTION] advert operations; [SECTION] events
+// [SECTION] start-up and parameters; [SECTION] advert operations; [SECTION] analytics and
+// crash-reporting forwards; [SECTION] events
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "engine/core/Routine.h"
 #include "foundation/tasks/Task.h"
 #include "privacy/ConsentType.h"
+#include "sdk/FirebaseBinding.h"
 #include "sdk/PropertyList.h"
 
 namespace Talvane::Privacy {
@@ -37,6 +39,7 @@ namespace Tessaro::HyperCasual {
 
 class AnalyticsTracker;
 class AppsFlyerProvider;
+class ConversionReporter;
 class DeviceRegionMechanism;
 class HuaweiAdsService;
 class IAdsProvider;
@@ -99,6 +102,24 @@ public:
 
     bool ShouldWaitBeforeIS(float& waitTime) const;
     std::vector<std::string> GetAdIds(std::string_view providerTag) const;
+
+    // [SECTION] analytics and crash-reporting forwards
+
+    static void SendEvent(std::string_view name);
+    static void SendEvent(std::string_view name, const AnalyticsParameters& parameters);
+    static void SetProperty(std::string_view propertyName, std::string_view propertyValue);
+    // The crash-reporting service is looked up at every call; without one they do nothing.
+    static void CrashlyticsSetCustomKey(const std::string& key, const std::string& value);
+    static void CrashlyticsSetCustomKey(const std::string& key, int value);
+    static void CrashlyticsSetCustomKey(const std::string& key, float value);
+    static void CrashlyticsSetCustomKey(const std::string& key, bool value);
+    static void CrashlyticsSetCustomKey(const std::string& key, const char* value) {
+        CrashlyticsSetCustomKey(key, std::string(value ? value : ""));
+    }
+    static void CrashlyticsLogMessage(const std::string& message);
+    static void CrashlyticsSetUserId(const std::string& identifier);
+    static void CrashlyticsLogException(const std::exception& ex);
+    static void SetCrashlyticsCollectionEnabled(bool enabled);
 
     // [SECTION] events (main thread)
 
@@ -175,6 +196,7 @@ private:
     std::unique_ptr<HuaweiAdsService> huaweiAds;  // the one adapter that is no component
     Engine::Ref<AppsFlyerProvider> appsFlyer;
     std::unique_ptr<AnalyticsTracker> analyticsTracker;
+    std::unique_ptr<ConversionReporter> conversionReporter;
     Engine::Ref<WhitelistMechanism> whitelistMechanism;
     Engine::Ref<DeviceRegionMechanism> deviceRegionMechanism;
     Engine::Ref<Engine::Behaviour> interstitialMechanism;

@@ -166,6 +166,32 @@ public:
         return found;
     }
 
+    std::vector<std::string> KeysWithPrefix(std::string_view prefix) {
+        std::vector<std::string> keys;
+        if (!Ready()) return keys;
+        int rc = SQLITE_OK;
+        Statement s = Prepare(db_.get(),
+                              "SELECT key FROM settings WHERE substr(key, 1, length(?1)) = ?1 "
+                              "ORDER BY key",
+                              0, rc);
+        if (rc != SQLITE_OK) {
+            Console::LogError(std::string("Cannot list stored settings: ") +
+                              sqlite3_errmsg(db_.get()));
+            return keys;
+        }
+        sqlite3_bind_text(s.get(), 1, prefix.data(), static_cast<int>(prefix.size()),
+                          SQLITE_STATIC);
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+            keys.emplace_back(text ? text : "",
+                              static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
+        }
+        if (rc != SQLITE_DONE)
+            Console::LogError(std::string("Cannot list stored settings: ") +
+                              sqlite3_errmsg(db_.get()));
+        return keys;
+    }
+
     void Delete(std::string_view key) {
         if (!Ready()) return;
         sqlite3_stmt* s = del_.get();
@@ -192,6 +218,64 @@ public:
                               sqlite3_errmsg(db_.get()));
         else
             EventLog::Write("setting", {{"op", "delete_all"}});
+    }
+
+    // One transaction for the whole batch; on any failure it is rolled back and nothing of
+    // it is stored.
+    bool Commit(const std::vector<Settings::Batch::Change>& changes) {
+        if (!Ready()) return false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            std::string failedKey;
+            for (size_t i = 0; rc == SQLITE_OK && i < changes.size(); ++i) {
+                const auto& [key, value] = changes[i];
+                sqlite3_stmt* s = value ? set_.get() : del_.get();
+                sqlite3_reset(s);
+                sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+                if (value) {
+                    if (const int* n = std::get_if<int>(&*value)) {
+                        sqlite3_bind_int(s, 2, static_cast<int>(Kind::Int));
+                        sqlite3_bind_int64(s, 3, *n);
+                    } else {
+                        const std::string& text = std::get<std::string>(*value);
+                        sqlite3_bind_int(s, 2, static_cast<int>(Kind::String));
+                        sqlite3_bind_blob(s, 3, text.data(), static_cast<int>(text.size()),
+                                          SQLITE_STATIC);
+                    }
+                }
+                int step = sqlite3_step(s);
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+                if (step != SQLITE_DONE) {
+                    rc = step;
+                    failedKey = key;
+                }
+            }
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                for (const auto& [key, value] : changes) {
+                    if (!value)
+                        EventLog::Write("setting", {{"op", "delete"}, {"key", key}});
+                    else if (const int* n = std::get_if<int>(&*value))
+                        EventLog::Write(
+                            "setting",
+                            {{"op", "set"}, {"key", key}, {"kind", "int"}, {"value", *n}});
+                    else  // string values are not logged (see SetString)
+                        EventLog::Write("setting",
+                                        {{"op", "set"}, {"key", key}, {"kind", "string"}});
+                }
+                return true;
+            }
+            std::string why = sqlite3_errmsg(db_.get());
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!RecoverFrom(rc)) {
+                Console::LogError(
+                    "Cannot store " + std::to_string(changes.size()) + " settings together" +
+                    (failedKey.empty() ? std::string() : " ('" + failedKey + "')") + ": " + why);
+                return false;
+            }
+        }
+        return false;
     }
 
     void Checkpoint() {
@@ -482,6 +566,12 @@ bool Settings::HasKey(std::string_view key) {
     return s.Has(key);
 }
 
+std::vector<std::string> Settings::KeysWithPrefix(std::string_view prefix) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.KeysWithPrefix(prefix);
+}
+
 void Settings::DeleteKey(std::string_view key) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
@@ -492,6 +582,28 @@ void Settings::DeleteAll() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     s.DeleteAll();
+}
+
+Settings::Batch& Settings::Batch::SetInt(std::string key, int value) {
+    changes_.emplace_back(std::move(key), Value(value));
+    return *this;
+}
+
+Settings::Batch& Settings::Batch::SetString(std::string key, std::string value) {
+    changes_.emplace_back(std::move(key), Value(std::move(value)));
+    return *this;
+}
+
+Settings::Batch& Settings::Batch::DeleteKey(std::string key) {
+    changes_.emplace_back(std::move(key), std::nullopt);
+    return *this;
+}
+
+bool Settings::Commit(const Batch& batch) {
+    if (batch.empty()) return true;
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.Commit(batch.changes());
 }
 
 void Settings::Save() {

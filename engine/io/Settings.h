@@ -9,8 +9,11 @@
 // threads may store what they were told without hopping threads first. The lock is held while
 // a failure is logged, so a console listener must not call Settings.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace Engine {
 
@@ -23,10 +26,33 @@ public:
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});
     static void SetString(std::string_view key, std::string_view value);
     static bool HasKey(std::string_view key);
+    // The stored keys that begin with `prefix`, in byte order.
+    static std::vector<std::string> KeysWithPrefix(std::string_view prefix);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     // Writes are already durable; kept for callers that ask for an explicit flush.
     static void Save();
+
+    // Several changes that must land together: Commit stores all of them in one transaction,
+    // so after a crash at any point either every change of the batch is there or none is.
+    // Changes apply in the order they were added (a later one for the same key wins).
+    class Batch {
+    public:
+        Batch& SetInt(std::string key, int value);
+        Batch& SetString(std::string key, std::string value);
+        Batch& DeleteKey(std::string key);
+        bool empty() const { return changes_.empty(); }
+
+        // A key and its new value; no value deletes the key.
+        using Value = std::optional<std::variant<int, std::string>>;
+        using Change = std::pair<std::string, Value>;
+        const std::vector<Change>& changes() const { return changes_; }
+
+    private:
+        std::vector<Change> changes_;
+    };
+    // False (with a logged error, and nothing of the batch stored) when the store refused it.
+    static bool Commit(const Batch& batch);
 
     // Opens (or reopens) the store at `file`; the default is persistentDataPath/settings.db.
     // A file that is not a readable settings database is moved aside with a warning and a

@@ -239,6 +239,8 @@ TEST_F(AdapterTest, SecondNetworkTakesConsentSegmentAndImpressionSwitchFromItsSe
     Engine::Settings::SetInt("velmora_showed_video", 10);
     Engine::Settings::SetInt("velmora_canceled_video", 3);
     Engine::Settings::SetString("VELMORA_ad_source", "Face book-ads_x");
+    // No conversion data this run, so the stored source stays.
+    Platform::AttributionSdk::SetBehaviour({.conversionDelaySeconds = 0, .failConversion = true});
     SdkTest::FakeConsentService::statuses[SdkTest::ConsentType::PrivacyPolicy] =
         SdkTest::ConsentStatus::Denied;
     SdkTest::FakeConsentService::statuses[SdkTest::ConsentType::Analytics] =

@@ -27,7 +27,9 @@
 #include "foundation/core/Core.h"
 #include "foundation/core/CoreService.h"
 #include "foundation/core/ServiceRegistry.h"
+#include "platform/AnalyticsWrapper.h"
 #include "platform/AttributionSdk.h"
+#include "platform/LaunchIntent.h"
 #include "platform/RemoteConfigWrapper.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/SocialSdk.h"
@@ -36,6 +38,7 @@
 #include "sdk/AndroidUtils.h"
 #include "sdk/FirebaseManager.h"
 #include "sdk/FirebaseRemoteConfig.h"
+#include "sdk/UtcClock.h"
 #include "sdk/VELMORA.h"
 #include "support/EngineFixture.h"
 #include "support/Process.h"
@@ -150,6 +153,11 @@ protected:
         ::Core::Initialize();
         Platform::SocialSdk::ResetForTesting();
         Platform::AttributionSdk::ResetForTesting();
+        // Conversion data in the frame the adapter starts, so adverts start without a wait.
+        Platform::AttributionSdk::SetBehaviour({.conversionDelaySeconds = 0});
+        Platform::AnalyticsWrapper::ResetForTesting();
+        Platform::LaunchIntent::Reset();
+        Tessaro::HyperCasual::UtcClock::SetForTesting(std::nullopt);
         Platform::RemoteConfigWrapper::ResetForTesting();
         Tessaro::HyperCasual::AndroidUtils::ResetCache();
         Tessaro::HyperCasual::FirebaseRemoteConfig::ResetForTesting();

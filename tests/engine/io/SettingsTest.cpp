@@ -194,6 +194,55 @@ TEST_F(SettingsTest, SurvivesSigkillMidWriteWithoutTornValues) {
     }
 }
 
+TEST_F(SettingsTest, KeysWithAPrefixComeInByteOrder) {
+    for (const char* key : {"q.2", "q.10", "q_1", "q", "r.1", "q.%", "Q.1"})
+        Settings::SetInt(key, 1);
+    EXPECT_EQ(Settings::KeysWithPrefix("q."), (std::vector<std::string>{"q.%", "q.10", "q.2"}));
+    EXPECT_EQ(Settings::KeysWithPrefix("q_"), (std::vector<std::string>{"q_1"}))
+        << "the prefix is plain text, not a pattern";
+    EXPECT_TRUE(Settings::KeysWithPrefix("none").empty());
+}
+
+// A batch lands whole or not at all: a child commits batches that keep two keys equal and
+// move a large value between two others, and is killed at an arbitrary point.
+TEST_F(SettingsTest, ABatchKilledMidCommitIsStoredWholeOrNotAtAll) {
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(acks[0]);
+        ::alarm(20);
+        Settings::Open(file);
+        for (int n = 1;; ++n) {
+            Settings::Batch batch;
+            batch.SetInt("first", n).SetString("payload", std::string(20000 + n % 977, 'p'));
+            if (n % 2)
+                batch.DeleteKey("odd-gone");
+            else
+                batch.SetInt("odd-gone", n);
+            batch.SetInt("second", n);
+            if (!Settings::Commit(batch) || ::write(acks[1], &n, sizeof n) != sizeof n) ::_exit(3);
+        }
+    }
+    ::close(acks[1]);
+    int acked = 0, n = 0;
+    while (acked < 300 && ::read(acks[0], &n, sizeof n) == sizeof n) acked = n;
+    ::kill(child, SIGKILL);
+    while (::read(acks[0], &n, sizeof n) == sizeof n) acked = n;
+    ::close(acks[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    ASSERT_TRUE(Settings::Open(file));
+    int first = Settings::GetInt("first", -1);
+    ASSERT_GE(first, acked);
+    EXPECT_EQ(Settings::GetInt("second", -2), first);
+    EXPECT_EQ(Settings::GetString("payload").size(), 20000u + first % 977);
+    EXPECT_EQ(Settings::HasKey("odd-gone"), first % 2 == 0);
+}
+
 TEST_F(SettingsTest, ASecondProcessOnTheSameFileIsRefusedAndLeavesItAlone) {
     // The first copy of the game (a child, so that no connection crosses the fork) holds the
     // file; this process is the second copy.
