@@ -17,6 +17,7 @@ A run that read its damaged file is judged by what it did:
   crashed    a signal, a sanitizer report or another exit code;
   hung       no exit within --timeout seconds (the run is killed and the script goes on).
 Crashed, hung, unclear and unnoticed runs make the script exit 1; their damaged files are kept.
+A first run on the undamaged copy must exit 0, or nothing could be judged.
 
     cmake --preset asan && cmake --build --preset asan --target billow
     tools/fuzz-content.py --binary build/asan/bin/billow --runs 200 --seed 1
@@ -190,6 +191,14 @@ def main():
     data = os.path.join(work, "data")
     shutil.copytree(args.content, content)
     files = content_files(content, args.files)
+    # Damage can only be judged against a run that is clean without it.
+    code, err = run_game(args, content, data, FRAME_LADDER[0])
+    if code != 0:
+        what = "no exit" if code is None else f"exit {code}"
+        print(f"the undamaged content does not run cleanly ({what}); fix that first:")
+        print(err[-3000:])
+        shutil.rmtree(work, ignore_errors=True)
+        return 1
     failures = {"crashed": 0, "hung": 0, "unclear": 0, "unnoticed": 0}
     counts = {k: 0 for k in ["noticed", "accepted", *failures]}
     read, unread = set(), set()
