@@ -17,6 +17,7 @@ struct State {
     std::optional<std::vector<std::string>> options;
     std::optional<bool> tracking;
     int initCalls = 0;
+    int activateCalls = 0;
 };
 
 State& S() {
@@ -58,6 +59,20 @@ void SocialSdk::SetAdvertiserTrackingEnabled(bool enabled) {
     S().tracking = enabled;
 }
 
+void SocialSdk::ActivateApp() {
+    int n;
+    {
+        std::lock_guard lock(S().mutex);
+        n = ++S().activateCalls;
+    }
+    Engine::EventLog::Write("social_app_activated", {{"count", n}});
+}
+
+int SocialSdk::activateCalls() {
+    std::lock_guard lock(S().mutex);
+    return S().activateCalls;
+}
+
 std::string SocialSdk::appId() {
     std::lock_guard lock(S().mutex);
     return S().appId;
@@ -81,6 +96,7 @@ void SocialSdk::ResetForTesting() {
     S().options.reset();
     S().tracking.reset();
     S().initCalls = 0;
+    S().activateCalls = 0;
 }
 
 namespace {

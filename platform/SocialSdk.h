@@ -21,12 +21,15 @@ public:
     static void SetDataProcessingOptions(const std::vector<std::string>& options, int country = 0,
                                          int state = 0);
     static void SetAdvertiserTrackingEnabled(bool enabled);
+    // The app was opened (counted and written to the event log as "social_app_activated").
+    static void ActivateApp();
 
     // What the game set.
     static std::string appId();
     static std::optional<std::vector<std::string>> dataProcessingOptions();
     static std::optional<bool> advertiserTrackingEnabled();
     static int initCalls();
+    static int activateCalls();
     static void ResetForTesting();
 };
 
