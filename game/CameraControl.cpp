@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/io/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/VirtualCamera.h"
 
@@ -30,6 +31,9 @@ Camera* CameraControl::Cam() const {
 void CameraControl::Awake() {
     instance_ = this;
     if (!cam) cam = GetComponent<Camera>();
+    // Headless, nobody sees the 3D view: the camera is kept for its maths (world to screen for
+    // flying coins) but gathers no frame. The interface is still laid out and built.
+    if (cam && Application::isBatchMode()) cam->SetEnabled(false);
     defaultFOV_ = targetFOV =
         inGameCamera ? inGameCamera->fieldOfView : (cam ? cam->fieldOfView : 60);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -18,7 +19,9 @@
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"
 #include "engine/render/RenderSettings.h"
+#include "game/LevelStreamer.h"
 #include "game/MiscUtility.h"
+#include "game/PlayerControl.h"
 #include "game/SceneLoadManager.h"
 #include "store/CurrencyManager.h"
 #include "store/SkinManager.h"
@@ -54,6 +57,12 @@ size_t Wrap(int64_t value, size_t count) {
     return size_t(((value % n) + n) % n);
 }
 
+PlayerControl* FindPlayer() {
+    for (Scene* s : SceneManager::AllScenes())
+        for (auto& root : s->rootObjects())
+            if (auto* p = root->GetComponentInChildren<PlayerControl>()) return p;
+    return nullptr;
+}
 }  // namespace
 
 nlohmann::json GameManager::StoredCounters() {
@@ -258,6 +267,8 @@ Routine GameManager::StartRoutine() {
         }
         spawnedLevel_ = level;
         levelPlay_ = level->GetName();
+        if (PlayerControl* player = FindPlayer())
+            level->AddComponent<LevelStreamer>()->Begin(player->transform());
     }
     std::shared_ptr<WorldColors> world;
     size_t worldIndex = 0;

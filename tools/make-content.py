@@ -328,8 +328,7 @@ def elements():
             obj("Gem Spin", comps=[comp("ElementMotion", {"mode": 0, "speed": 140})], children=[
             obj("Crown", pos=[0, 0.1, 0], scale=[0.42, 0.22, 0.42], comps=mesh("Cylinder", M["gem"])),
             obj("Point", pos=[0, -0.12, 0], rot=[180, 0, 0], scale=[0.42, 0.34, 0.42],
-                comps=mesh("Cone", M["gem"])),
-            obj("Shine", pos=[0.08, 0.16, -0.12], scale=[0.1, 0.06, 0.1], comps=mesh("Sphere", M["gemcore"]))])])])]})
+                comps=mesh("Cone", M["gem"]))])])])]})
     put("prefabs/SkirtPiece.prefab.json", {"objects": [obj("Skirt Piece", pos=[0, 0.55, 0], layer=L_PICKUP, comps=[
         comp("SphereCollider", {"radius": 0.55, "isTrigger": True}),
         comp("CollectableSkirt", {"value": 5, "renderer": ref(2)})],
@@ -840,8 +839,8 @@ def buildings(rng):
     for side in (-1, 1):
         z = -30.0
         while z < 520:
-            w = rng.uniform(5, 9)
-            d = rng.uniform(6, 11)
+            w = rng.uniform(6, 10)
+            d = rng.uniform(12, 20)
             h = rng.uniform(6, 22)
             x = side * (11 + rng.uniform(0, 4) + w / 2)
             c = z + d / 2
@@ -851,7 +850,7 @@ def buildings(rng):
                 obj("Face", pos=[-side * (w / 2 + 0.02), 0, 0], rot=[0, 90, 0], scale=[d * 0.92, h * 0.94, 0.04],
                     comps=mesh("Box", M["bface"])),
                 obj("Roof", pos=[0, h / 2 + 0.15, 0], scale=[w + 0.4, 0.3, d + 0.4], comps=mesh("Box", M["btop"]))]))
-            z += d + rng.uniform(1.5, 5)
+            z += d + rng.uniform(2, 6)
     return objs
 
 
