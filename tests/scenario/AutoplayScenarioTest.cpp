@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,48 @@ TEST(AutoplayScenario, EightLevelsFromAFreshStart) {
     EXPECT_EQ(counters["WorldColorCount"], 1);
     EXPECT_GT(counters["Coins"].get<int64_t>(), 0);
     EXPECT_GT(coinsWon, 0);
+}
+
+// Every shipped level, won by the bot: 38 slots from a fresh start play the tutorial, all 24
+// normal levels (and the first five again) and all six bonus levels; the special level, which
+// only a rewarded video opens, is played through --level.
+TEST(AutoplayScenario, TheBotWinsEveryShippedLevel) {
+    std::string dir = BillowTest::MakeTempDir("billow-autoplay-all-");
+    struct Run {
+        std::vector<std::string> args;
+        size_t levels;
+    };
+    const Run runs[] = {
+        {{"--levels", "38"}, 38},
+        {{"--levels", "1", "--level", "levels/SpecialLevel.prefab.json"}, 1},
+    };
+    std::set<std::string> won;
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        std::string log = dir + "/events" + std::to_string(i) + ".jsonl";
+        std::vector<std::string> args = {
+            "--headless",  "--autoplay", "--speed",    "max",
+            "--seed",      "3",          "--data-dir", dir + "/data" + std::to_string(i),
+            "--event-log", log};
+        args.insert(args.end(), runs[i].args.begin(), runs[i].args.end());
+        auto r = BillowTest::RunProcess(BILLOW_EXE, args, 240);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        size_t ended = 0;
+        for (auto& rec : Records(log))
+            if (rec["type"] == "level_end") {
+                ++ended;
+                EXPECT_EQ(rec["result"], "win") << rec.dump();
+                won.insert(rec["template"].get<std::string>());
+            }
+        EXPECT_EQ(ended, runs[i].levels);
+    }
+    size_t shipped = 0;
+    for (auto& e : std::filesystem::directory_iterator(BILLOW_SOURCE_DIR "/content/levels")) {
+        std::string name = e.path().filename().string();
+        name = name.substr(0, name.find('.')) + "(Clone)";
+        EXPECT_TRUE(won.count(name)) << name << " was not won";
+        ++shipped;
+    }
+    EXPECT_EQ(won.size(), shipped);
 }
 
 }  // namespace
