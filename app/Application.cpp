@@ -41,6 +41,7 @@
 #include "game/GameManager.h"
 #include "game/SceneLoadManager.h"
 #include "platform/AnalyticsUploader.h"
+#include "platform/CrashReporter.h"
 #include "platform/DesktopActivity.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/LaunchIntent.h"
@@ -206,6 +207,8 @@ int Run(const Options& o) {
     }
     Time::SetTargetFrameRate(60);
 
+    // Crash reports go to the data folder from here on; they are sent once collection is on.
+    Platform::CrashReporter::Install();
     // The analytics collector's client; its queue survives the run, so start-up sends what an
     // earlier run left.
     Platform::AnalyticsUploader::Install().Record(

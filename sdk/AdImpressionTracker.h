@@ -80,6 +80,7 @@ public:
     static std::string RevenueEventName(double floor);
 
     const ImpressionQueue& queue() const { return queue_; }
+    ImpressionQueue& queue() { return queue_; }
     // Real time (Time::realtimeSinceStartup) of the next attempt after a failure.
     double nextAttemptAt() const { return nextAttemptAt_; }
     // A pass of the sender is running.

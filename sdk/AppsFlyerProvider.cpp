@@ -11,6 +11,7 @@
 #include "sdk/Delayed.h"
 #include "sdk/FirebaseBinding.h"
 #include "sdk/IFirebaseMessagingService.h"
+#include "sdk/JsonText.h"
 #include "sdk/Log.h"
 
 namespace Tessaro::HyperCasual {
@@ -21,21 +22,9 @@ namespace {
 
 // The SDK's callback text as a dictionary; anything but a JSON object gives an empty one.
 json Dictionary(const std::string& text) {
-    bool tooDeep = false;
-    json::parser_callback_t guard = [&tooDeep](int depth, json::parse_event_t, json&) {
-        if (depth > 16) tooDeep = true;
-        return !tooDeep;
-    };
-    json doc = json::parse(text.begin(), text.end(), guard, false);
-    if (tooDeep || doc.is_discarded() || !doc.is_object()) {
-        Log::Warning("AppsFlyerProvider :: the SDK's data is not a JSON object: ignored");
-        return json::object();
-    }
-    return doc;
-}
-
-std::string TextOf(const json& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump();
+    if (auto doc = JsonText::Object(text)) return *doc;
+    Log::Warning("AppsFlyerProvider :: the SDK's data is not a JSON object: ignored");
+    return json::object();
 }
 
 }  // namespace
@@ -99,16 +88,16 @@ void AppsFlyerProvider::onConversionDataSuccess(const std::string& conversionDat
     json record = {{"result", "success"}};
     if (auto status = data.find("af_status"); status != data.end()) {
         auto source = data.find("media_source");
-        std::string adSource = TextOf(*status) == "Non-organic" && source != data.end()
-                                   ? TextOf(*source)
+        std::string adSource = JsonText::TextOf(*status) == "Non-organic" && source != data.end()
+                                   ? JsonText::TextOf(*source)
                                    : std::string("organic");
         FirebaseBinding::SetProperty("ad_network", adSource);
         Engine::Settings::SetString(kAdSourceKey, adSource);
         record["ad_network"] = adSource;
     }
     if (auto campaign = data.find("campaign"); campaign != data.end()) {
-        FirebaseBinding::SetProperty("campaign", TextOf(*campaign));
-        record["campaign"] = TextOf(*campaign);
+        FirebaseBinding::SetProperty("campaign", JsonText::TextOf(*campaign));
+        record["campaign"] = JsonText::TextOf(*campaign);
     }
     hasConversionData_ = true;
     Engine::EventLog::Write("attribution_conversion_data", record);
