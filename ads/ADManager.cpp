@@ -250,6 +250,7 @@ void ADManager::OnInterstitialEnded(InterstitialEnd how) {
 }
 
 void ADManager::LogDecision(const std::string& location, bool shown, const char* reason) {
+    if (!EventLog::IsOpen()) return;
     EventLog::Write("interstitial_decision", {{"location", location},
                                               {"shown", shown},
                                               {"reason", reason},

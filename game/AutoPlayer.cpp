@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ads/ADManager.h"
+#include "ads/RewardedADButton.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -23,6 +26,7 @@
 #include "game/PlayerControl.h"
 #include "game/SceneLoadManager.h"
 #include "game/SkirtControl.h"
+#include "platform/WebViewAdOverlay.h"
 #include "ui/EndGameCanvas.h"
 #include "ui/FailGameCanvas.h"
 #include "ui/PreGameCanvas.h"
@@ -294,6 +298,32 @@ bool AutoPlayer::TapButtonOf(std::vector<InputEvent>& out, GameObject* button) {
     return true;
 }
 
+bool AutoPlayer::WatchRewarded(std::vector<InputEvent>& out, GameObject* screen, bool wanted) {
+    ADManager* ads = ADManager::Instance();
+    if (!ads || !screen) return false;
+    if (ads->RewardedVideoPlaying()) return true;  // watching
+    UICanvasManager* ui = UICanvasManager::Instance();
+    const double now = Time::unscaledTime();
+    // The time the screen came, on the clock the canvas manager keeps.
+    const double shownAt = ui ? Time::time() - ui->TimeSinceLastCanvasChange() : now;
+    if (std::fabs(rewardedScreenAt_ - shownAt) < 0.05) {
+        // A press that started no video (the offer went away) gives up after a moment.
+        return rewardedPressAt_ >= 0 && now - rewardedPressAt_ < 2.0;
+    }
+    if (!wanted) return false;
+    for (RewardedADButton* b : screen->GetComponentsInChildren<RewardedADButton>()) {
+        if (!b->canActivate || !b->enabled() || !b->anim || !b->anim->GetBool("Active") ||
+            !b->anim->GetBool("Ready"))
+            continue;
+        rewardedScreenAt_ = shownAt;
+        if (!TapButtonOf(out, b->gameObject())) b->OnButtonClicked();
+        rewardedPressAt_ = now;
+        EventLog::Write("autoplay_rewarded", {{"location", b->ADLocation}});
+        return true;
+    }
+    return false;
+}
+
 void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
     const float w = float(Screen::width());
     if (!pressed_ || repress_) {
@@ -349,6 +379,15 @@ void AutoPlayer::Poll(std::vector<InputEvent>& out) {
     }
     popupSeenAt_ = -1;
 #endif
+    // An own full-screen advert covers the game until its close button is pressed: she closes
+    // it once the button is there.
+    if (auto* own = Platform::WebViewAdOverlay::Get(false); own && !own->fullscreenId().empty()) {
+        Release(out);
+        Button* close = own->closeButton();
+        if (close && close->IsInteractable() && Time::unscaledTime() - lastTap_ > 0.5)
+            TapButtonOf(out, close->gameObject());
+        return;
+    }
     GameManager* gm = GameManager::Instance();
     UICanvasManager* ui = UICanvasManager::Instance();
     if (!gm || !ui) {
@@ -377,17 +416,25 @@ void AutoPlayer::Poll(std::vector<InputEvent>& out) {
         case GameState::EndGame: {
             Release(out);
             auto* win = ui->GetCanvasOfType<EndGameCanvas>();
-            if (win && ui->TimeSinceLastCanvasChange() > 1.6 && now - lastTap_ > 1.0 &&
-                !win->PayoutRunning() && win->nextButton)
+            if (!win || ui->TimeSinceLastCanvasChange() <= 1.6 || now - lastTap_ <= 1.0) return;
+            // The win bonus every third win, when a video is ready.
+            if (const double shownAt = Time::time() - ui->TimeSinceLastCanvasChange();
+                std::fabs(shownAt - winScreenAt_) > 0.05) {
+                winScreenAt_ = shownAt;
+                ++winsSeen_;
+            }
+            if (WatchRewarded(out, win->gameObject(), winsSeen_ % 3 == 0)) return;
+            if (!win->PayoutRunning() && win->nextButton)
                 TapButtonOf(out, win->nextButton->gameObject());
             return;
         }
         case GameState::FailGame: {
             Release(out);
             auto* fail = ui->GetCanvasOfType<FailGameCanvas>();
-            if (fail && ui->TimeSinceLastCanvasChange() > 1.0 && now - lastTap_ > 1.0 &&
-                fail->retryButton)
-                TapButtonOf(out, fail->retryButton->gameObject());
+            if (!fail || ui->TimeSinceLastCanvasChange() <= 1.0 || now - lastTap_ <= 1.0) return;
+            // After a failure a player skips the level for a video when one is ready.
+            if (WatchRewarded(out, fail->gameObject(), true)) return;
+            if (fail->retryButton) TapButtonOf(out, fail->retryButton->gameObject());
             return;
         }
         case GameState::Store:

@@ -47,6 +47,10 @@ private:
     void Release(std::vector<Engine::InputEvent>& out);
     void Tap(std::vector<Engine::InputEvent>& out, Engine::Vector2 at, const char* what);
     bool TapButtonOf(std::vector<Engine::InputEvent>& out, Engine::GameObject* button);
+    // Watches a rewarded video offered on `screen` when one is ready, once per showing of the
+    // screen. True while that keeps the bot busy (the press, the video, the reward paid out).
+    bool WatchRewarded(std::vector<Engine::InputEvent>& out, Engine::GameObject* screen,
+                       bool wanted);
     void Steer(std::vector<Engine::InputEvent>& out, PlayerControl* player);
 
     bool pressed_ = false;
@@ -58,6 +62,12 @@ private:
     std::vector<std::pair<float, float>> solid_;
     float target_ = 0;
     float loggedTarget_ = 0;
+    // The showing of a result screen the bot decided about (when it came), its press of a
+    // rewarded button, and how many wins it has seen (it takes the win bonus now and then).
+    double rewardedScreenAt_ = -1;
+    double rewardedPressAt_ = -1;
+    double winScreenAt_ = -1;
+    int winsSeen_ = 0;
     bool repress_ = false;
 };
 
