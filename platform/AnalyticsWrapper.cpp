@@ -1,22 +1,14 @@
 #include "platform/AnalyticsWrapper.h"
 
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <random>
 
-#include "engine/core/Console.h"
-#include "engine/core/ContentError.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Messages.h"
-#include "engine/data/AssetDatabase.h"
-#include "engine/io/Paths.h"
 #include "platform/AnalyticsUploader.h"
 #include "platform/DesktopBundle.h"
+#include "platform/InstallationFile.h"
 #include "platform/NativeClassBuilder.h"
-
-namespace fs = std::filesystem;
 
 namespace Platform {
 namespace {
@@ -27,7 +19,6 @@ struct State {
     std::map<std::string, std::string> properties;
     std::optional<bool> consent;
     std::deque<AnalyticsWrapper::Event> waiting;  // logged before the consent answer
-    std::map<std::string, std::string> ids;       // id file path -> id
 };
 State& S() {
     static State s;
@@ -84,28 +75,8 @@ void AnalyticsWrapper::SetConsent(bool granted) {
 }
 
 std::string AnalyticsWrapper::AppInstanceId() {
-    fs::path path = fs::path(Engine::Paths::persistentDataPath()) / kIdFileName;
-    std::lock_guard lock(S().mutex);
-    if (auto it = S().ids.find(path.string()); it != S().ids.end()) return it->second;
-    std::string id;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::getline(in, id);
-    }
-    if (!IsHexId(id)) {
-        std::random_device rd;
-        static const char* digits = "0123456789abcdef";
-        id.clear();
-        for (int i = 0; i < 32; ++i) id += digits[rd() % 16];
-        try {
-            Engine::AssetDatabase::WriteTextAtomically(path.string(), id + "\n");
-        } catch (const Engine::ContentError& e) {
-            Engine::Console::LogWarning(std::string("Cannot keep the analytics instance id: ") +
-                                        e.what());
-        }
-    }
-    S().ids[path.string()] = id;
-    return id;
+    return InstallationFile::ReadOrMake(kIdFileName, IsHexId,
+                                        [] { return InstallationFile::RandomHex(32); });
 }
 
 std::vector<AnalyticsWrapper::Event> AnalyticsWrapper::events() {
@@ -126,7 +97,7 @@ void AnalyticsWrapper::ResetForTesting() {
     S().properties.clear();
     S().consent.reset();
     S().waiting.clear();
-    S().ids.clear();
+    InstallationFile::Forget();
 }
 
 namespace {

@@ -3,22 +3,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Console.h"
-#include "engine/core/ContentError.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EngineSystem.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Time.h"
-#include "engine/data/AssetDatabase.h"
 #include "engine/io/Application.h"
 #include "engine/io/Paths.h"
+#include "platform/InstallationFile.h"
 #include "platform/LaunchIntent.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +41,6 @@ struct State {
     std::vector<std::string> clicks;
     AttributionSdk::Behaviour behaviour;
     std::vector<Pending> pending;
-    std::map<std::string, std::string> ids;  // id file path -> id
 };
 State& S() {
     static State s;
@@ -178,25 +174,7 @@ void AttributionSdk::Start() {
 }
 
 std::string AttributionSdk::GetAppsFlyerId() {
-    fs::path path = fs::path(Engine::Paths::persistentDataPath()) / kIdFileName;
-    std::lock_guard lock(S().mutex);
-    if (auto it = S().ids.find(path.string()); it != S().ids.end()) return it->second;
-    std::string id;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::getline(in, id);
-    }
-    if (!IsId(id)) {
-        id = NewId();
-        try {
-            Engine::AssetDatabase::WriteTextAtomically(path.string(), id + "\n");
-        } catch (const Engine::ContentError& e) {
-            // The id still serves this run; the next one makes another.
-            Engine::Console::LogWarning(std::string("Cannot keep the attribution id: ") + e.what());
-        }
-    }
-    S().ids[path.string()] = id;
-    return id;
+    return InstallationFile::ReadOrMake(kIdFileName, IsId, NewId);
 }
 
 void AttributionSdk::AttributeAndOpenStore(const std::string& appId, const std::string& campaign,
@@ -272,7 +250,7 @@ void AttributionSdk::ResetForTesting() {
     S().clicks.clear();
     S().behaviour = {};
     S().pending.clear();
-    S().ids.clear();
+    InstallationFile::Forget();
 }
 
 }  // namespace Platform

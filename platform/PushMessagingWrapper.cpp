@@ -1,21 +1,13 @@
 #include "platform/PushMessagingWrapper.h"
 
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Console.h"
-#include "engine/core/ContentError.h"
 #include "engine/core/Messages.h"
-#include "engine/data/AssetDatabase.h"
 #include "engine/io/Application.h"
-#include "engine/io/Paths.h"
+#include "platform/InstallationFile.h"
 #include "platform/NativeClassBuilder.h"
-
-namespace fs = std::filesystem;
 
 namespace Platform {
 namespace {
@@ -35,24 +27,9 @@ void PushMessagingWrapper::FetchToken() {
         Engine::Messages::Send(kProxyName, "OnTokenFetchFailed", "no network connection");
         return;
     }
-    fs::path path = fs::path(Engine::Paths::persistentDataPath()) / kTokenFileName;
-    std::string token;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::getline(in, token);
-    }
-    bool first = !IsToken(token);
-    if (first) {
-        std::random_device rd;
-        static const char* digits = "0123456789abcdef";
-        token.clear();
-        for (int i = 0; i < 64; ++i) token += digits[rd() % 16];
-        try {
-            Engine::AssetDatabase::WriteTextAtomically(path.string(), token + "\n");
-        } catch (const Engine::ContentError& e) {
-            Engine::Console::LogWarning(std::string("Cannot keep the push token: ") + e.what());
-        }
-    }
+    bool first = false;
+    std::string token = InstallationFile::ReadOrMake(
+        kTokenFileName, IsToken, [] { return InstallationFile::RandomHex(64); }, &first);
     Engine::Messages::Send(kProxyName, "OnTokenFetchSucceeded", token);
     if (first)
         SendTestMessage(
@@ -73,6 +50,7 @@ int PushMessagingWrapper::clearCount() {
 void PushMessagingWrapper::ResetForTesting() {
     std::lock_guard lock(gMutex);
     gClears = 0;
+    InstallationFile::Forget();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -95,18 +96,23 @@ void BM_ImpressionTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_ImpressionTrack)->Arg(0)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// The yardstick: the whole queue rewritten as one array under one key at every change.
+// The yardstick: the whole queue rewritten as one array under one key at every change (the
+// oldest record taken off and a new one added, so that every write stores a new text).
 void BM_ImpressionWholeListRewrite(benchmark::State& state) {
     std::string folder = TempFolder();
     Engine::Paths::SetPersistentDataPath(folder);
     Engine::Settings::Close();
-    std::vector<std::string> records;
-    for (int n = 0; n < state.range(0) + 1; ++n) {
+    auto recordText = [](int n) {
         json r = SdkRecord(n);
         AdImpressionTracker::AddFieldsToImpressionData(r, "MoPub");
-        records.push_back(r.dump());
-    }
+        return r.dump();
+    };
+    std::deque<std::string> records;
+    int n = 0;
+    for (; n < state.range(0); ++n) records.push_back(recordText(n));
     for (auto _ : state) {
+        if (!records.empty()) records.pop_front();
+        records.push_back(recordText(n++));
         std::string text = "[";
         for (const std::string& r : records) text += (text.size() > 1 ? "," : "") + r;
         text += "]";
