@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/ConfigNumber.h"
+#include "ads/MainThreadHandover.h"
 #include "ads/OwnAds.h"
 #include "crosspromo/IAd.h"
 #include "engine/core/Console.h"
@@ -29,7 +30,7 @@ void BannerMechanism::Awake() {
     instance_ = this;
     Ref<BannerMechanism> self(this);
     auto after = [self] {
-        if (self) self->OnMainThread([self] { self->AfterFullscreenAd(); });
+        if (self) OnMainThread(self.Get(), [self] { self->AfterFullscreenAd(); });
     };
     for (Engine::Event<>* e :
          {&VELMORA::InterstitialCloseEvent, &VELMORA::InterstitialFailEvent,
@@ -50,7 +51,7 @@ void BannerMechanism::SetAdsProvider(IAdsProvider* provider) {
     providerShown_.Disconnect();
     if (provider)
         providerShown_ = provider->BannerShowEvent.Add([self = Ref<BannerMechanism>(this)] {
-            if (self) self->OnMainThread([self] { self->CatchTheBanner(); });
+            if (self) OnMainThread(self.Get(), [self] { self->CatchTheBanner(); });
         });
 }
 
@@ -73,7 +74,7 @@ void BannerMechanism::ShowBanner() {
             currentlyDisplayedCrossPromoBanner_ = OwnAds::Get(AdUnit::Banner);
         if (auto ad = currentlyDisplayedCrossPromoBanner_) {
             ownShown_ = ad->Shown.Add([self = Ref<BannerMechanism>(this)] {
-                if (self) self->OnMainThread([self] { self->BannerShown.Invoke(); });
+                if (self) OnMainThread(self.Get(), [self] { self->BannerShown.Invoke(); });
             });
             ad->Show();
         }
@@ -181,16 +182,6 @@ void BannerMechanism::CatchTheBanner() {
         Record("network_over_own");
         adsProvider_->HideBanner();
     }
-}
-
-void BannerMechanism::OnMainThread(std::function<void()> work) {
-    if (Engine::MainThreadQueue::IsMainThread()) {
-        work();
-        return;
-    }
-    Engine::MainThreadQueue::Post([self = Ref<BannerMechanism>(this), work = std::move(work)] {
-        if (self) work();
-    });
 }
 
 void BannerMechanism::Record(const char* action, const char* source) {

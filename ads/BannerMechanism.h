@@ -64,7 +64,6 @@ private:
     void CatchTheBanner();
     void ReadRefreshTime();
     void ReadInterval();
-    void OnMainThread(std::function<void()> work);
     void Record(const char* action, const char* source = nullptr);
 
     Tessaro::HyperCasual::IAdsProvider* adsProvider_ = nullptr;

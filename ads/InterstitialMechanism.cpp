@@ -1,6 +1,7 @@
 #include "ads/InterstitialMechanism.h"
 
 #include "ads/ConfigNumber.h"
+#include "ads/MainThreadHandover.h"
 #include "ads/OwnAds.h"
 #include "crosspromo/IAd.h"
 #include "engine/core/Console.h"
@@ -121,23 +122,23 @@ bool InterstitialMechanism::LoadOwn() {
     Ref<InterstitialMechanism> self(this);
     auto& ad = *cpInterstitial_;
     ownEvents_.emplace_back(ad.Clicked.Add([self] {
-        if (self) self->OnMainThread([self] { self->InterstitialClickEvent.Invoke(); });
+        if (self) OnMainThread(self.Get(), [self] { self->InterstitialClickEvent.Invoke(); });
     }));
     ownEvents_.emplace_back(ad.Shown.Add([self] {
         if (self)
-            self->OnMainThread(
-                [self] { self->InterstitialDisplayEvent.Invoke(self->lastPlacement_); });
+            OnMainThread(self.Get(),
+                         [self] { self->InterstitialDisplayEvent.Invoke(self->lastPlacement_); });
     }));
     ownEvents_.emplace_back(ad.Hidden.Add([self] {
         if (self)
-            self->OnMainThread([self] {
+            OnMainThread(self.Get(), [self] {
                 self->DropOwn();
                 self->InterstitialCloseEvent.Invoke();
             });
     }));
     ownEvents_.emplace_back(ad.ShowFailed.Add([self] {
         if (self)
-            self->OnMainThread([self] {
+            OnMainThread(self.Get(), [self] {
                 self->DropOwn();
                 self->InterstitialFailEvent.Invoke();
             });
@@ -148,17 +149,6 @@ bool InterstitialMechanism::LoadOwn() {
 void InterstitialMechanism::DropOwn() {
     ownEvents_.clear();
     if (auto ad = std::exchange(cpInterstitial_, nullptr)) ad->Destroy();
-}
-
-void InterstitialMechanism::OnMainThread(std::function<void()> work) {
-    if (Engine::MainThreadQueue::IsMainThread()) {
-        work();
-        return;
-    }
-    Engine::MainThreadQueue::Post(
-        [self = Ref<InterstitialMechanism>(this), work = std::move(work)] {
-            if (self) work();
-        });
 }
 
 void InterstitialMechanism::ReportFailure() {

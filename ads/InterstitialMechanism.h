@@ -56,7 +56,6 @@ private:
     void DropOwn();
     void ReportFailure();
     bool NetworkReady(const std::string& placement) const;
-    void OnMainThread(std::function<void()> work);
 
     Tessaro::HyperCasual::IAdsProvider* adsProvider_ = nullptr;
     std::shared_ptr<Talvane::CrossPromo::IAd> cpInterstitial_;

@@ -2,6 +2,8 @@
 // "BannerRefreshTime", the banner taken down around every full-screen advert and put back
 // after it, and a network banner kept from showing over an own one.
 
+#include <thread>
+
 #include "MechanismFixture.h"
 #include "ads/BannerMechanism.h"
 
@@ -125,6 +127,21 @@ TEST_F(BannerMechanismTest, TakenDownAroundEveryFullscreenAdvertAndBackAfter) {
     m->ShowBanner();
     VELMORA::InterstitialCloseEvent.Invoke();
     EXPECT_TRUE(m->bannerOnScreen());
+}
+
+// The facade's events may come from an advert network's thread: the mechanism touches nothing
+// there and handles them on the main thread.
+TEST_F(BannerMechanismTest, AnEndReportedOffTheMainThreadIsHandledOnIt) {
+    auto* m = Make();
+    m->ShowBanner();
+    m->FullscreenAdShowed();
+    const int shows = provider.bannerShows;
+    std::thread([] { VELMORA::VideoSuccessEvent.Invoke(); }).join();
+    EXPECT_FALSE(m->bannerOnScreen());
+    EXPECT_EQ(provider.bannerShows, shows);
+    RunFrames(1);
+    EXPECT_TRUE(m->bannerOnScreen());
+    EXPECT_EQ(provider.bannerShows, shows + 1);
 }
 
 TEST_F(BannerMechanismTest, ANetworkBannerOverAnOwnOneIsTakenDown) {
