@@ -1,5 +1,5 @@
 #pragma once
-// The framework's logging facade. Every call captures where it was made (std::source_location),
+// The framework's logging facade. Every call captures where it was made (Talvane::SourceLocation),
 // and that caller's namespace, class and method become the message's categories
 // ("Talvane", "Talvane.CrossPromo", …, "Talvane.CrossPromo.CrossPromoService.Initialize").
 //
@@ -15,13 +15,13 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "foundation/logger/Logger.h"
+#include "foundation/logger/SourceLocation.h"
 
 namespace Talvane {
 
@@ -35,16 +35,16 @@ struct FormatAt {
     template <class S>
     requires(std::convertible_to<const S&, std::string_view> &&
              !std::is_same_v<std::decay_t<S>, std::nullptr_t>)
-        FormatAt(const S& text, std::source_location site = std::source_location::current())
+        FormatAt(const S& text, Talvane::SourceLocation site = Talvane::SourceLocation::current())
         : text(text), site(site) {}
     std::string_view text;
-    std::source_location site;
+    Talvane::SourceLocation site;
 };
 }  // namespace detail
 
 class Log {
 public:
-    using Site = std::source_location;
+    using Site = Talvane::SourceLocation;
     using Severity = FilteredLogger::Severity;
     using Value = FilteredLogger::MessageArgs::Value;
 

@@ -156,7 +156,7 @@ void Logger::Publish(ConfigurationList list) {
 }
 
 void Logger::AddConfig(std::shared_ptr<Config::ILoggerOutputConfig> config,
-                       std::source_location site) {
+                       Talvane::SourceLocation site) {
     if (!config) return;
     std::vector<Warning> warnings;
     {
@@ -197,14 +197,14 @@ void Logger::RemoveConfig(const Config::ILoggerOutputConfig* config) {
 }
 
 bool Logger::CanDisplayLog(uint32_t priority, Severity severity, Categories& categories,
-                           const std::source_location& site) const {
+                           const Talvane::SourceLocation& site) const {
     const OutputConfiguration* d = DefaultOutputConfiguration();
     return CanDisplayLog(d, priority, severity, categories, site);
 }
 
 bool Logger::CanDisplayLog(const Config::ILoggerOutputConfig* outputConfig, uint32_t priority,
                            Severity severity, Categories& categories,
-                           const std::source_location& site) const {
+                           const Talvane::SourceLocation& site) const {
     const Snapshot& current = *current_.load(std::memory_order_acquire);
     for (const auto& oc : current.list)
         if (oc->config.get() == outputConfig)
@@ -214,7 +214,7 @@ bool Logger::CanDisplayLog(const Config::ILoggerOutputConfig* outputConfig, uint
 
 bool Logger::CanDisplayLog(const OutputConfiguration* configuration, uint32_t priority,
                            Severity severity, Categories& categories,
-                           const std::source_location& site) const {
+                           const Talvane::SourceLocation& site) const {
     if (!configuration) return true;
     if (!Accepts(configuration->config->TypeFilter(), severity)) return false;
     if (configuration->sortedCategories.empty()) return true;
@@ -235,7 +235,7 @@ bool Logger::CanDisplayLog(const OutputConfiguration* configuration, uint32_t pr
 }
 
 void Logger::Deliver(uint32_t priority, Severity severity, const Engine::Object* context,
-                     bool withContext, const std::source_location& site, MessageSource source) {
+                     bool withContext, const Talvane::SourceLocation& site, MessageSource source) {
     Categories categories;  // derived at most once, shared by all outputs of this message
     std::string buffer;
     for (size_t i = 0;; ++i) {
@@ -254,21 +254,21 @@ void Logger::Deliver(uint32_t priority, Severity severity, const Engine::Object*
 }
 
 void Logger::Log(std::string_view message, uint32_t priority, Severity severity,
-                 std::source_location site) {
+                 Talvane::SourceLocation site) {
     if (!MayAccept(severity)) return;
     auto source = [&](std::string&) { return message; };
     Deliver(priority, severity, nullptr, false, site, MessageSource(source));
 }
 
 void Logger::Log(std::string_view message, uint32_t priority, Severity severity,
-                 const Engine::Object* context, std::source_location site) {
+                 const Engine::Object* context, Talvane::SourceLocation site) {
     if (!MayAccept(severity)) return;
     auto source = [&](std::string&) { return message; };
     Deliver(priority, severity, context, true, site, MessageSource(source));
 }
 
 void Logger::LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severity severity,
-                       std::source_location site) {
+                       Talvane::SourceLocation site) {
     if (!MayAccept(severity)) return;
     auto source = [&](std::string& buffer) -> std::string_view {
         buffer = messageArgs.GetMessage();
@@ -278,7 +278,7 @@ void Logger::LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severi
 }
 
 void Logger::LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severity severity,
-                       const Engine::Object* context, std::source_location site) {
+                       const Engine::Object* context, Talvane::SourceLocation site) {
     if (!MayAccept(severity)) return;
     auto source = [&](std::string& buffer) -> std::string_view {
         buffer = messageArgs.GetMessage();
@@ -341,7 +341,7 @@ std::vector<std::string> Logger::CategoriesOf(std::string_view functionName) {
     return out;
 }
 
-void Logger::GenerateCategoriesFromCaller(const std::source_location& site,
+void Logger::GenerateCategoriesFromCaller(const Talvane::SourceLocation& site,
                                           Categories& categories) {
     const char* function = site.function_name();
     if (!function || !*function) return;

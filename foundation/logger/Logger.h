@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "foundation/logger/ILoggerOutputConfig.h"
 #include "foundation/logger/ILoggerOutputConfigLoader.h"
 #include "foundation/logger/MessageArgs.h"
+#include "foundation/logger/SourceLocation.h"
 
 namespace Engine {
 class Object;
@@ -81,7 +81,7 @@ public:
 
     // `site` is whoever asked, for the category of the logger's own warnings.
     void AddConfig(std::shared_ptr<Config::ILoggerOutputConfig> config,
-                   std::source_location site = std::source_location::current());
+                   Talvane::SourceLocation site = Talvane::SourceLocation::current());
     void RemoveConfig(const Config::ILoggerOutputConfig* config);
 
     const std::shared_ptr<const OutputConfiguration>& builtInOutputConfiguration() const {
@@ -103,25 +103,25 @@ public:
 
     // Against the default configuration; true while there is none.
     bool CanDisplayLog(uint32_t priority, Severity severity, Categories& categories,
-                       const std::source_location& site) const;
+                       const Talvane::SourceLocation& site) const;
     // Against the configuration registered under that very object; true when none is.
     bool CanDisplayLog(const Config::ILoggerOutputConfig* outputConfig, uint32_t priority,
                        Severity severity, Categories& categories,
-                       const std::source_location& site) const;
+                       const Talvane::SourceLocation& site) const;
     bool CanDisplayLog(const OutputConfiguration* configuration, uint32_t priority,
                        Severity severity, Categories& categories,
-                       const std::source_location& site) const;
+                       const Talvane::SourceLocation& site) const;
 
     void Log(std::string_view message, uint32_t priority, Severity severity,
-             std::source_location site = std::source_location::current());
+             Talvane::SourceLocation site = Talvane::SourceLocation::current());
     void Log(std::string_view message, uint32_t priority, Severity severity,
              const Engine::Object* context,
-             std::source_location site = std::source_location::current());
+             Talvane::SourceLocation site = Talvane::SourceLocation::current());
     void LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severity severity,
-                   std::source_location site = std::source_location::current());
+                   Talvane::SourceLocation site = Talvane::SourceLocation::current());
     void LogFormat(const MessageArgs& messageArgs, uint32_t priority, Severity severity,
                    const Engine::Object* context,
-                   std::source_location site = std::source_location::current());
+                   Talvane::SourceLocation site = Talvane::SourceLocation::current());
 
     // Whether any output could take a message of this severity: the whole cost of a message
     // nobody wants (one filter question per configuration, a handful at most).
@@ -134,10 +134,10 @@ public:
     // Hands the message to every accepting output in list order; `source` runs once per
     // accepting output. `withContext` picks the output operation with the context argument.
     void Deliver(uint32_t priority, Severity severity, const Engine::Object* context,
-                 bool withContext, const std::source_location& site, MessageSource source);
+                 bool withContext, const Talvane::SourceLocation& site, MessageSource source);
 
     // "Talvane.CrossPromo.CrossPromoService.Initialize" for a call made in that method;
-    // `functionName` is what std::source_location gives. Empty when nothing can be read.
+    // `functionName` is what Talvane::SourceLocation gives. Empty when nothing can be read.
     static std::string CallerName(std::string_view functionName);
     // The categories of a call made in that function: every dotted prefix of its caller name
     // for a method of a class in a namespace ("Talvane", "Talvane.CrossPromo", …,
@@ -145,7 +145,7 @@ public:
     // only the class's name ("GlobalThing"); none for a function outside any class.
     static std::vector<std::string> CategoriesOf(std::string_view functionName);
     // Appends the caller's categories to `categories`; leaves it absent when there are none.
-    static void GenerateCategoriesFromCaller(const std::source_location& site,
+    static void GenerateCategoriesFromCaller(const Talvane::SourceLocation& site,
                                              Categories& categories);
 
 private:

@@ -30,7 +30,7 @@ bool ThreadUtility::WasDispatched() {
     return Engine::MainThreadQueue::DrainCount() > drainsAtReset_.load(std::memory_order_relaxed);
 }
 
-void ThreadUtility::ExecuteOnMainThread(Callback callback, std::source_location site) {
+void ThreadUtility::ExecuteOnMainThread(Callback callback, Talvane::SourceLocation site) {
     if (!callback) return;
     if (IsMainThread()) {
         if (!WasDispatched())

@@ -13,10 +13,11 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "foundation/logger/SourceLocation.h"
 
 namespace Talvane::Utility {
 
@@ -48,8 +49,8 @@ public:
     static void SetMainThreadId();
     static bool IsMainThread();
     // Now when called on the main thread, else at the next drain.
-    static void ExecuteOnMainThread(Callback callback,
-                                    std::source_location site = std::source_location::current());
+    static void ExecuteOnMainThread(
+        Callback callback, Talvane::SourceLocation site = Talvane::SourceLocation::current());
     // Main thread: runs everything handed over before this call, in the order it was added. A
     // callback that throws ends the drain and the exception propagates; the callbacks after it
     // are not lost but run at the next drain.
