@@ -2,12 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/JsonNesting.h"
+
 namespace Platform {
 
 std::optional<RemoteConfigDocument::Values> RemoteConfigDocument::Parse(std::string_view text,
                                                                         std::string* why) {
     if (text.size() > kMaxBytes) {
         if (why) *why = "the document is larger than " + std::to_string(kMaxBytes) + " bytes";
+        return std::nullopt;
+    }
+    // Values nested deeper are printed back into text below, which recurses once per level.
+    if (!Engine::JsonNesting::Within(text)) {
+        if (why)
+            *why = "the document nests deeper than " + std::to_string(Engine::JsonNesting::kLimit) +
+                   " levels";
         return std::nullopt;
     }
     nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);

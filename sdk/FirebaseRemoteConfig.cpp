@@ -5,6 +5,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/data/JsonNesting.h"
 #include "platform/NativeClass.h"
 #include "platform/NativeObject.h"
 #include "sdk/AndroidUtils.h"
@@ -124,8 +125,10 @@ void FirebaseRemoteConfig::GetRemoteConfigData() {
 void FirebaseRemoteConfig::ConfigJsonReceiver(const std::string& json) {
     if (!json.empty()) {
         nlohmann::json doc;
-        if (json.size() <= kMaxJsonBytes) doc = nlohmann::json::parse(json, nullptr, false);
-        if (json.size() > kMaxJsonBytes || doc.is_discarded() || !doc.is_object()) {
+        // Values are printed back into text below, which recurses once per level of nesting.
+        const bool fits = json.size() <= kMaxJsonBytes && Engine::JsonNesting::Within(json);
+        if (fits) doc = nlohmann::json::parse(json, nullptr, false);
+        if (!fits || doc.is_discarded() || !doc.is_object()) {
             // Taking this for a successful fetch would hide that nothing arrived.
             if (Engine::Console::FirstTime("remote-config:json"))
                 Utils::Log::Warning(

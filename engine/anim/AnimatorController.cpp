@@ -97,7 +97,8 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFromText(std::string
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Also a number too large for a double, which the library reports as out of range.
         throw ContentError(file, "", std::string("is not valid JSON: ") + e.what());
     }
     Reader r{file};

@@ -103,7 +103,8 @@ void Physics::LoadLayerSettingsFromText(std::string_view text, const std::string
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Also a number too large for a double, which the library reports as out of range.
         throw ContentError(file, "", std::string("is not valid JSON: ") + e.what());
     }
     if (!doc.is_object()) throw ContentError(file, "", "must hold a JSON object");

@@ -6,9 +6,11 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/SceneManager.h"
+#include "engine/data/JsonNesting.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Resources.h"
 #include "engine/io/Settings.h"
+#include "foundation/config/ConfigDocument.h"
 #include "foundation/config/ConfigHash.h"
 #include "foundation/config/ServicesFacadeConfig.h"
 #include "foundation/host/IActivityService.h"
@@ -75,22 +77,27 @@ void ApplyPatch(nlohmann::json& tree, const std::string& digest) {
     }
     auto text = ReadFile(patch);
     if (!text) return;
-    nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_discarded()) {
-        Log::WarningFormat("Config patch '{0}' is not valid JSON. It was ignored and deleted.",
-                           kPatchFile);
-        RemoveFile(patch);
-        return;
+    using Talvane::Config::ConfigDocument;
+    switch (ConfigDocument::ApplyPatch(tree, *text)) {
+        case ConfigDocument::PatchResult::Applied:
+            return;
+        case ConfigDocument::PatchResult::NotJson:
+            Log::WarningFormat("Config patch '{0}' is not valid JSON. It was ignored and deleted.",
+                               kPatchFile);
+            break;
+        case ConfigDocument::PatchResult::NotObject:
+            // A merge patch that is not an object replaces the whole document: never what a
+            // patch of some nodes meant.
+            Log::WarningFormat(
+                "Config patch '{0}' is not a JSON object. It was ignored and deleted.", kPatchFile);
+            break;
+        case ConfigDocument::PatchResult::TooDeep:
+            Log::WarningFormat(
+                "Config patch '{0}' nests deeper than {1} levels. It was ignored and deleted.",
+                kPatchFile, static_cast<int>(Engine::JsonNesting::kLimit));
+            break;
     }
-    // A merge patch that is not an object replaces the whole document: never what a patch
-    // of some nodes meant.
-    if (!parsed.is_object()) {
-        Log::WarningFormat("Config patch '{0}' is not a JSON object. It was ignored and deleted.",
-                           kPatchFile);
-        RemoveFile(patch);
-        return;
-    }
-    tree.merge_patch(parsed);
+    RemoveFile(patch);
 }
 }  // namespace
 
@@ -202,14 +209,14 @@ void Core::LoadLocalConfig() {
     std::string digest = Talvane::Utility::CryptographyUtility::MD5(*text);
     s.hashValid = !fromResource || digest == Talvane::Data::Config::ConfigHash::HashValue;
 
-    nlohmann::json tree = nlohmann::json::parse(*text, nullptr, false);
-    if (tree.is_discarded() || !tree.is_object()) {
+    std::optional<nlohmann::json> tree = Talvane::Config::ConfigDocument::Parse(*text);
+    if (!tree) {
         s.lastLoadCorrupted = true;
         Log::Error("Corrupted config file. Check config.json.");
         throw Talvane::Config::CorruptedConfigException();
     }
-    ApplyPatch(tree, digest);
-    s.config.Update(std::move(tree));
+    ApplyPatch(*tree, digest);
+    s.config.Update(std::move(*tree));
 }
 
 bool Core::IsShuttingDown() {

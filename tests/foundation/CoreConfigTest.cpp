@@ -32,9 +32,17 @@ protected:
     FoundationTest::ConsoleLines log;
 };
 
+// Nested far deeper than any document (a few hundred kilobytes): the JSON library's copies and
+// merges recurse once per level and would overflow the stack.
+const std::string kDeepValue = std::string(100000, '[') + std::string(100000, ']');
+const std::string kDeepPatch = R"({"b": )" + kDeepValue + "}";
+
 TEST_F(CoreConfig, ADocumentThatIsNotJsonStopsStartUpWithItsMessage) {
-    for (const char* text : {"{\"servicesFacade\": {", "", "not json at all", "[1, 2]"}) {
-        SCOPED_TRACE(text);
+    const std::string deep = R"({"servicesFacade": )" + kDeepValue + "}";
+    for (std::string_view text : {std::string_view("{\"servicesFacade\": {"), std::string_view(""),
+                                  std::string_view("not json at all"), std::string_view("[1, 2]"),
+                                  std::string_view(deep)}) {
+        SCOPED_TRACE(text.substr(0, 40));
         Core::ResetForTesting();
         log.Clear();
         WriteConfig(text);
@@ -126,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                   json::parse(R"({"a": {"x": 1, "y": 2}, "b": 1, "c": [1, 2]})"), false, true},
         // At the top a patch must be an object: anything else would replace the whole document.
         PatchCase{"NotAnObjectIgnoredAndDeleted", R"([1, 2])", true,
+                  json::parse(R"({"a": {"x": 1, "y": 2}, "b": 1, "c": [1, 2]})"), false, true},
+        PatchCase{"NestedTooDeepIgnoredAndDeleted", kDeepPatch.c_str(), true,
                   json::parse(R"({"a": {"x": 1, "y": 2}, "b": 1, "c": [1, 2]})"), false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

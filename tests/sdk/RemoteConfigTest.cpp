@@ -136,7 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                     b.WriteContent("remote-config.json",
                                    "{\"k\": \"" + std::string(2u << 20, 'x') + "\"}");
                 }},
-        BadCase{"CutShort", [](auto& b) { b.SetFault("remote-config:drop_after_bytes=10"); }}),
+        BadCase{"CutShort", [](auto& b) { b.SetFault("remote-config:drop_after_bytes=10"); }},
+        // Values are kept as text: printing one this deep would overflow the stack.
+        BadCase{"NestedTooDeep",
+                [](auto& b) {
+                    b.WriteContent("remote-config.json", "{\"k\": " + std::string(100000, '[') +
+                                                             std::string(100000, ']') + "}");
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteConfigTest, ValuesThatAreNotTextsKeepTheirJsonForm) {
@@ -157,8 +163,12 @@ TEST_F(RemoteConfigTest, DeliveredJsonReplacesTheValuesAndEmptyKeepsThem) {
     component->ConfigJsonReceiver("not json");
     EXPECT_EQ(failed, 1) << "something that is no document is not a success";
     EXPECT_EQ(FirebaseRemoteConfig::GetValueForKey("a"), "1");
+    component->ConfigJsonReceiver("{\"a\": " + std::string(100000, '[') + std::string(100000, ']') +
+                                  "}");
+    EXPECT_EQ(failed, 2) << "a document nested too deep to keep is refused";
+    EXPECT_EQ(FirebaseRemoteConfig::GetValueForKey("a"), "1");
     component->OnInitializeFailed();
-    EXPECT_EQ(failed, 2) << "a failed initialisation is announced as a failed fetch";
+    EXPECT_EQ(failed, 3) << "a failed initialisation is announced as a failed fetch";
 }
 
 TEST_F(RemoteConfigTest, TheFacadeFetchesAfterConsentAndAgainOnReturnFromBackground) {

@@ -391,6 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
     Malformed, BadAssetTest,
     ::testing::Values(
         BadAsset{"NotJson", "{", ""}, BadAsset{"NotAnObject", "[]", ""},
+        BadAsset{"NumberTooLargeForADouble",
+                 R"({"layers": [{"states": [{"name": "A", "length": 1e999}]}]})", ""},
         BadAsset{"NoLayers", R"({"parameters": []})", "layers"},
         BadAsset{"LayerWithoutStates", R"({"layers": [{"states": []}]})", "layers[0].states"},
         BadAsset{"UnknownParameterType",

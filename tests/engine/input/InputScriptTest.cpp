@@ -67,6 +67,8 @@ TEST_F(InputScriptTest, MalformedScriptsNameThePlaceAndReason) {
     };
     const Case cases[] = {
         {R"({"events": [ {"at": 1, "tap": [1, 2]},, ]})", "line 1", "invalid JSON"},
+        {"{\"events\": [\n {\"at\": 1e999, \"tap\": [1, 2]} ]}", "line 2, column 13",
+         "number overflow"},
         {R"({"event": []})", "/event", "event"},
         {R"({"events": [ {"tap": [1, 2]} ]})", "/events/0", "\"at\""},
         {R"({"events": [ {"at": -1, "tap": [1, 2]} ]})", "/events/0/at", "0 or more"},

@@ -321,6 +321,7 @@ TEST_F(PhysicsTests, ABadLayerFileIsRejectedAndChangesNothing) {
     Physics::IgnoreLayerCollision(1, 2);
     const char* bad[] = {
         "not json",
+        R"({"layers": {"3": 1e999}})",
         R"({"layers": {"40": "TooHigh"}})",
         R"({"layers": {"3": ""}})",
         R"({"ignoreCollisions": [["Nowhere", 1]]})",
