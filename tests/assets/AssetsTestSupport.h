@@ -103,11 +103,12 @@ public:
     std::string FileUrl(const std::string& path) const { return server_.url("/files/" + path); }
 
 private:
-    BillowTest::LoopbackServer server_;
     std::mutex mutex_;
     std::map<std::string, File> files_;
     std::map<std::string, int> hits_;
     std::atomic<bool> hold_{false};
+    // Last, so that it stops (and its handlers end) before what they use is destroyed.
+    BillowTest::LoopbackServer server_;
 };
 
 // A fresh data folder and engine loop per test, and the assets service started on the

@@ -199,12 +199,6 @@ std::unique_ptr<BackendServer> BackendServer::Start(BackendConfig config, std::s
     });
     s->AddRoutes();
     if (!s->Listen(&why)) return fail(why);
-    std::string host = s->config_.bind;
-    if (host == "0.0.0.0") host = "127.0.0.1";
-    if (host == "::") host = "::1";
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
-    s->url_ =
-        std::string(s->tls() ? "https" : "http") + "://" + host + ":" + std::to_string(s->port_);
     for (const FaultRule& rule : s->config_.faults) s->SetFault(rule, nullptr);
     s->control_ = std::thread([p = s.get()] { p->ControlLoop(); });
     return s;
@@ -228,6 +222,14 @@ bool BackendServer::Listen(std::string* error) {
     // The library listens with a backlog of 5: a burst of clients connecting at once would
     // see handshakes dropped. Listening again on the bound socket only enlarges the queue.
     if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
+    // Handlers read the address (waterfalls name it), so it is known before the first one runs.
+    if (url_.empty()) {
+        std::string host = config_.bind;
+        if (host == "0.0.0.0") host = "127.0.0.1";
+        if (host == "::") host = "::1";
+        if (host.find(':') != std::string::npos) host = "[" + host + "]";
+        url_ = std::string(tls() ? "https" : "http") + "://" + host + ":" + std::to_string(port_);
+    }
     listener_ = std::thread([s = server_.get()] { s->listen_after_bind(); });
     // stop() is ignored until the loop runs, so wait for it.
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
