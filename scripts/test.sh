@@ -9,6 +9,17 @@ scripts/deps.sh
 cmake --preset ci >/dev/null
 # BILLOW_BUILD_JOBS caps the compile jobs on a machine shared with other builds.
 cmake --build --preset ci -- -j"${BILLOW_BUILD_JOBS:-$(nproc)}"
+# The fuzz harnesses need clang (libFuzzer); the test labelled "fuzz" runs each briefly and is
+# skipped when they are not built.
+if command -v clang++-14 >/dev/null 2>&1; then
+  if [[ ! -f build/fuzz/CMakeCache.txt ]]; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DBILLOW_BUILD_TESTS=OFF \
+      -DBILLOW_BUILD_BENCH=OFF >/dev/null
+  fi
+  cmake --build build/fuzz --target fuzzers -- -j"${BILLOW_BUILD_JOBS:-$(nproc)}"
+else
+  echo "clang++-14 not found: the fuzz harnesses are not built and the 'fuzz' test is skipped" >&2
+fi
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 if command -v xvfb-run >/dev/null 2>&1; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset ci -j"$jobs" -LE slow
