@@ -33,7 +33,7 @@ nlohmann::json DesktopBundle::ToJson() const {
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [key, value] : entries()) {
         std::visit(
-            [&, &key = key](const auto& v) {
+            [&, &key = key, &value = value](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, std::monostate>)
                     out[key] = nullptr;

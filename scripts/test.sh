@@ -16,7 +16,10 @@ if command -v clang++-14 >/dev/null 2>&1; then
     CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DBILLOW_BUILD_TESTS=OFF \
       -DBILLOW_BUILD_BENCH=OFF >/dev/null
   fi
-  cmake --build build/fuzz --target fuzzers -- -j"${BILLOW_BUILD_JOBS:-$(nproc)}"
+  cmake --build build/fuzz --target fuzzers -- -j"${BILLOW_BUILD_JOBS:-$(nproc)}" || {
+    echo "the fuzz harnesses do not build with clang 14 (above)" >&2
+    exit 1
+  }
 else
   echo "clang++-14 not found: the fuzz harnesses are not built and the 'fuzz' test is skipped" >&2
 fi
