@@ -365,19 +365,14 @@ void AutoPlayer::Steer(std::vector<InputEvent>& out, PlayerControl* player) {
 
 void AutoPlayer::Poll(std::vector<InputEvent>& out) {
 #ifdef BILLOW_HAS_PRIVACY_POPUP
-    // The privacy notice comes first: she reads it and accepts, as a player must to play.
-    // A reader takes a moment; an answer given in the popup's first frames can also be lost
-    // before the notice's receiver is in place.
+    // The privacy notice comes first: she accepts it, as a player must to play.
     if (Platform::PrivacyPopup::IsOpen()) {
-        const double now = Time::unscaledTime();
-        if (popupSeenAt_ < 0) popupSeenAt_ = now;
-        if (now - popupSeenAt_ > 0.6 && now - lastTap_ > 0.5)
+        if (Time::unscaledTime() - lastTap_ > 0.5)
             if (auto at = Platform::PrivacyPopup::ScreenPosition(
                     Platform::PrivacyPopup::Control::AcceptButton))
                 Tap(out, *at, "privacy accept");
         return;
     }
-    popupSeenAt_ = -1;
 #endif
     // An own full-screen advert covers the game until its close button is pressed: she closes
     // it once the button is there.

@@ -56,7 +56,6 @@ private:
     bool pressed_ = false;
     Engine::Vector2 pointer_;
     double lastTap_ = -10;
-    double popupSeenAt_ = -1;
     Engine::Ref<Engine::GameObject> scannedLevel_;
     std::vector<Feature> features_;
     std::vector<std::pair<float, float>> solid_;

@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIFactory.h"
+#include "engine/ui/UISystem.h"
 #include "platform/NativeClassBuilder.h"
 
 namespace Platform {
@@ -215,6 +216,9 @@ std::optional<Engine::Vector2> PrivacyPopup::ScreenPosition(Control control) {
     if (!IsOpen()) return std::nullopt;
     Engine::Button* button = ControlRef(*state().open.Get(), control).Get();
     if (!button) return std::nullopt;
+    // A popup opened in this frame has not been through a layout pass yet: its rectangles are
+    // still the unanchored ones, and a tap aimed there would miss the button it is meant for.
+    Engine::UISystem::UpdateLayout();
     Engine::Rect r = button->gameObject()->GetComponent<Engine::RectTransform>()->ScreenRect();
     return Engine::Vector2{r.x + r.width / 2, r.y + r.height / 2};
 }

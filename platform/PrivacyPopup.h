@@ -48,7 +48,8 @@ public:
     static bool Press(Control control);
     // What the open popup shows; none when it is closed.
     static std::optional<Texts> CurrentTexts();
-    // The centre of a control of the open popup, in screen pixels from the bottom left.
+    // The centre of a control of the open popup, in screen pixels from the bottom left, where it
+    // is drawn (laid out now: right also in the frame the popup opens).
     static std::optional<Engine::Vector2> ScreenPosition(Control control);
 
     // Headless runs: accept every popup as soon as it is open (--accept-privacy).

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "foundation/core/ServiceRegistry.h"
 #include "foundation/utility/NativeProxyUtility.h"
 #include "platform/PrivacyPopup.h"
@@ -226,6 +227,41 @@ TEST_F(PopupFixture, SecondShowingsAreRefusedAndAPopupLostUnansweredFaultsItsSho
     // A late closing notice to the new proxy reaches nobody waiting.
     PrivacyPopup::Press(PrivacyPopup::Control::AcceptButton);
     RunFrames(2);
+}
+
+// A click on the accept button where the popup says it is, in whichever frame it comes: in the
+// frame the popup opened (before any layout pass), in the next one, or later. The click answers
+// once, resumes the game, and a second click on the same spot finds no popup to answer again.
+TEST_F(PopupFixture, AClickOnAcceptInAnyFrameAfterTheOpeningIsTakenOnce) {
+    WritePopupNode(nlohmann::json::object());
+    auto click = [](Engine::Vector2 at) {
+        Engine::Input::Push(Engine::PointerMove{at});
+        Engine::Input::Push(Engine::PointerDown{0, at});
+        Engine::Input::Push(Engine::PointerUp{0, at});
+    };
+    size_t answers = 0;
+    for (int framesBefore : {0, 1, 4}) {
+        SCOPED_TRACE("clicked after " + std::to_string(framesBefore) + " frames");
+        Engine::Time::SetTimeScale(1.0f);
+        auto view = std::make_shared<PrivacyPolicyView>();
+        auto shown = ShowFor(*view);
+        RunFrames(framesBefore);
+        ASSERT_TRUE(PrivacyPopup::IsOpen());
+        EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+        auto at = PrivacyPopup::ScreenPosition(PrivacyPopup::Control::AcceptButton);
+        ASSERT_TRUE(at);
+        click(*at);
+        RunFrames(1);
+        EXPECT_FALSE(PrivacyPopup::IsOpen());
+        ASSERT_TRUE(RunUntil([&] { return shown.IsCompleted(); }, 5));
+        EXPECT_TRUE(shown.IsCompletedSuccessfully());
+        EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+        click(*at);
+        RunFrames(2);
+        auto closed = Events("privacy_popup_closed");
+        ASSERT_EQ(closed.size(), ++answers);
+        EXPECT_EQ(closed.back()["answer"], "accepted");
+    }
 }
 
 TEST(SystemLocaleProviderTest, CultureIsLanguageAndCountryWhenKnownElseTheLanguage) {
