@@ -24,6 +24,7 @@ public:
 
 protected:
     void OnTrigger() override;
+    const char* HitSound() const override { return "burn_pad"; }
 };
 
 }  // namespace Game

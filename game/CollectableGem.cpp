@@ -1,5 +1,6 @@
 #include "game/CollectableGem.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
@@ -23,6 +24,7 @@ void CollectableGem::OnCollect() {
         pools->SpawnFromPool("CoinParticle", at);
     if (CurrencyManager* currency = CurrencyManager::Instance()) currency->IncrementCoin();
     EventLog::Write("pickup", {{"kind", "gem"}, {"z", at.z}});
+    Audio::PlayEffect("gem");
     CameraControl* cam = CameraControl::Instance();
     if (ConstantCanvas* counter = ConstantCanvas::Instance(); counter && cam && cam->Cam()) {
         Vector3 screen = cam->Cam()->WorldToScreenPoint(at);

@@ -1,5 +1,6 @@
 #include "game/CollectableSkirt.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -44,6 +45,7 @@ void CollectableSkirt::OnCollect() {
     Platform::Haptics::Light();
     EventLog::Write("pickup",
                     {{"kind", "skirt"}, {"value", value}, {"z", transform()->position().z}});
+    Audio::PlayEffect("skirt_piece");
     if (PlayerControl* p = CharacterTarget()) p->IncrementSkirt(value);
     Object::Destroy(gameObject());
 }

@@ -1,5 +1,6 @@
 #include "game/DamageGameplayElement.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
@@ -21,6 +22,10 @@ void DamageGameplayElement::OnTriggerEnter(Collider* other) {
 }
 
 void DamageGameplayElement::TriggerThis(PlayerControl* player) {
+    Trigger(player, true);
+}
+
+void DamageGameplayElement::Trigger(PlayerControl* player, bool sound) {
     if (hasTriggered_ || !player) return;
     lastZ_ = transform()->position().z;
     hasTriggered_ = true;
@@ -28,10 +33,11 @@ void DamageGameplayElement::TriggerThis(PlayerControl* player) {
                                {"name", gameObject()->GetName()},
                                {"amount", damageValue},
                                {"z", lastZ_}});
+    if (sound) Audio::PlayEffect(HitSound());
     if (SkirtControl* skirt = player->Skirt()) skirt->IncrementSkirt(damageValue);
     OnTrigger();
     for (auto& linked : linkedObjects)
-        if (linked && linked.Get() != this) linked->TriggerThis(player);
+        if (linked && linked.Get() != this) linked->Trigger(player, false);
 }
 
 void DamageGameplayElement::Reflect(FieldVisitor& v) {

@@ -32,8 +32,14 @@ public:
 
 protected:
     virtual void OnTrigger() = 0;
+    // What the player hears when this element hits her: the skirt tearing, unless the element
+    // sounds different.
+    virtual const char* HitSound() const { return "cutter"; }
 
 private:
+    // Linked elements go off with the one hit, silently: one hit, one sound.
+    void Trigger(PlayerControl* player, bool sound);
+
     static inline float lastZ_ = -5000.0f;
     bool hasTriggered_ = false;
 };

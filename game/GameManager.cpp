@@ -6,6 +6,7 @@
 #include "ads/ADManager.h"
 #include "ads/GameAnalyticsEventManager.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -244,6 +245,9 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::Start() {
+    // Every load begins before the run: the menus' music (it goes on unbroken from the last
+    // screen of the previous level).
+    Audio::PlayMusic("music_menu");
     StartCoroutine(StartRoutine());
 }
 
@@ -342,10 +346,14 @@ void GameManager::SetGameState(GameState state) {
     const int coinsThisLevel = currency ? currency->CoinsCollectedThisLevel() : 0;
     switch (state) {
         case GameState::InGame:
+            Audio::PlayEffect("tap_start");
+            Audio::PlayMusic("music_run");
             GameAnalyticsEventManager::StartLevel(Level());
             GameAnalyticsEventManager::StartLevel(levelPlay_);
             break;
         case GameState::EndGame: {
+            Audio::PlayEffect("win");
+            Audio::PlayMusic("music_menu");
             GameAnalyticsEventManager::WinLevel(Level());
             GameAnalyticsEventManager::WinLevel(levelPlay_);
             const bool wasSpecial = specialLevelObject != nullptr;
@@ -366,6 +374,8 @@ void GameManager::SetGameState(GameState state) {
             break;
         }
         case GameState::FailGame:
+            Audio::PlayEffect("fail");
+            Audio::PlayMusic("music_menu");
             GameAnalyticsEventManager::FailLevel(Level());
             GameAnalyticsEventManager::FailLevel(levelPlay_);
             ++levelsFinished_;
@@ -377,12 +387,14 @@ void GameManager::SetGameState(GameState state) {
                                           {"stored", StoredCounters()}});
             break;
         case GameState::Store:
+            Audio::PlayMusic("music_menu");
             if (storeDisplayObject) {
                 storeDisplayObject->gameObject()->SetActive(true);
                 storeDisplayObject->Activate();
             }
             break;
         case GameState::PreGame:
+            Audio::PlayMusic("music_menu");
             break;
     }
 }

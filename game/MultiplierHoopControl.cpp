@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -27,6 +28,7 @@ void MultiplierHoopControl::OnTriggerEnter(Collider* other) {
     hasActivated_ = true;
     reached_ = this;
     EventLog::Write("hoop", {{"multiplier", multiplierValue}, {"skirt", before}});
+    Audio::PlayEffect("hoop");
     player->IncrementSkirt(-damage);
     if (anim) anim->SetTrigger("Activate");
     if (triggerCollider) triggerCollider->SetEnabled(false);
@@ -46,6 +48,7 @@ void MultiplierHoopControl::LockThis() {
         EventLog::Write("hoop_locked", {{"multiplier", multiplierValue},
                                         {"coins", currency->CoinsCollectedThisLevel()}});
     }
+    Audio::PlayEffect("multiplier");
 }
 
 void MultiplierHoopControl::Update() {

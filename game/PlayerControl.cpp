@@ -1,8 +1,10 @@
 #include "game/PlayerControl.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -66,7 +68,12 @@ void PlayerControl::Awake() {
             });
 }
 
+void PlayerControl::OnDisable() {
+    StopGrindSound();
+}
+
 void PlayerControl::OnDestroy() {
+    StopGrindSound();
     skinConnection_.Disconnect();
     stateConnection_.Disconnect();
 }
@@ -128,6 +135,12 @@ void PlayerControl::SetCurrentState(CharacterState state) {
         EventLog::Write("player_state", {{"state", StateName(state)},
                                          {"from", StateName(from)},
                                          {"z", transform()->position().z}});
+    // The grind sounds exactly while she slides: every way out (off the rail, the finish line,
+    // a death) passes through here; a reload or a switched-off player stops it in OnDisable.
+    if (state == CharacterState::Sliding && grindLoop_ == 0)
+        grindLoop_ = Audio::StartLoop("rail_grind");
+    else if (state != CharacterState::Sliding)
+        StopGrindSound();
     CameraControl* cam = CameraControl::Instance();
     switch (state) {
         case CharacterState::Idle:
@@ -181,6 +194,10 @@ void PlayerControl::Drag(Vector2 p) {
     const float half = runwayWidth * 0.5f;
     xPosition = Mathf::Clamp(xPosition + runwayWidth * (delta / float(Screen::width())) * 2.0f,
                              -half, half);
+}
+
+void PlayerControl::StopGrindSound() {
+    Audio::StopLoop(std::exchange(grindLoop_, 0));
 }
 
 void PlayerControl::LateUpdate() {
@@ -295,6 +312,7 @@ void PlayerControl::HitFan(Vector3 thrustVector, ForceMode mode) {
     fanHitTimer = 0.2f;
     Console::Log("Fan!");
     EventLog::Write("fan", {{"z", transform()->position().z}, {"thrust", thrustVector.y}});
+    Audio::PlayEffect("fan_lift");
     if (!AnimBool("Twirling")) SetAnimBool("FlyingUp", true);
     SetFloating(false);
     if (Engine::Rigidbody* rb = rigidbody.Get()) {

@@ -66,6 +66,7 @@ public:
     void LateUpdate() override;
     void FixedUpdate() override;
     void OnCollisionEnter(const Engine::Collision& collision) override;
+    void OnDisable() override;
     void OnDestroy() override;
     void Reflect(Engine::FieldVisitor& v) override;
 
@@ -80,10 +81,12 @@ private:
     void SetAnimBool(const char* name, bool value);
     bool AnimBool(const char* name) const;
     void SetFloating(bool on);
+    void StopGrindSound();
 
     CharacterState currentState_ = CharacterState::Idle;
     bool blowBack_ = false;
     bool finished_ = false;
+    int grindLoop_ = 0;  // the rail grind's loop while she slides
     Engine::ScopedConnection skinConnection_;
     Engine::ScopedConnection stateConnection_;
 };

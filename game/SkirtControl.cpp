@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/ParticleSystem.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -195,6 +196,7 @@ void SkirtControl::OnTriggerStay(Collider* other) {
     };
     if (layer == kCutterLayer && !ignored(other)) {
         EventLog::Write("cut", {{"element", go->GetName()}, {"z", go->transform()->position().z}});
+        Audio::PlayEffect("cutter");
         IncrementSkirt(-10);
         Platform::Haptics::Light();
         if (PlayerDead()) return;

@@ -274,6 +274,7 @@ void Audio::StopLoop(int loop) {
         Voice& v = a.voices[ch];
         if (v.loop != loop) continue;
         if (a.backend) a.backend->StopChannel(ch, int(kLoopStopFade * 1000));
+        EventLog::Write("sound_stopped", {{"name", v.name}, {"channel", ch}});
         v.loop = 0;
         v.endsAt = a.clock + kLoopStopFade;
         return;

@@ -7,7 +7,8 @@
 // The service chooses channels itself, from the lengths of the sounds and its own clock, so
 // a run with a sound device, one on SDL's dummy driver and one with no backend at all make
 // the same calls and write the same records. Every sound started is logged as
-// {"type":"sound_started","name":…,"channel":…} (channel 0-7, or "music"); the stored volume
+// {"type":"sound_started","name":…,"channel":…} (channel 0-7, or "music"), and every loop
+// stopped as {"type":"sound_stopped","name":…,"channel":…}; the stored volume
 // and mute are logged at Init as "audio_settings".
 //
 // Bad input never stops the game: a missing or damaged file is reported once and that sound

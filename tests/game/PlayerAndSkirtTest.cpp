@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "PlayerFixture.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/io/Paths.h"
 #include "engine/physics/BoxCollider.h"
+#include "game/FinishLineControl.h"
 #include "game/MultiplierHoopControl.h"
 #include "game/RailSliderControl.h"
 
@@ -141,6 +149,73 @@ TEST_F(PlayerTest, RailsSlideOnlyFromRunning) {
         EXPECT_EQ(skirt->NumRailSlides(), c.during == State::Sliding ? 1 : 0);
         sliders[0]->OnTriggerExit(bar);
         EXPECT_EQ(player->CurrentState(), c.after);
+    }
+}
+
+// The rail grind loops exactly while she slides, once per slide, and stops on every way out:
+// off the rail, over the finish line, a death, and the player going away in a reload.
+TEST_F(PlayerTest, TheRailGrindSoundsOnlyWhileSliding) {
+    struct SoundOn {
+        explicit SoundOn(const std::string& log) {
+            Engine::Paths::SetDataPath(BILLOW_SOURCE_DIR "/content");
+            opened = Engine::EventLog::Open(log);
+            Engine::Audio::Init(nullptr);  // no device: the same calls and records
+        }
+        ~SoundOn() {
+            Engine::Audio::Shutdown();
+            Engine::EventLog::Close();
+            Engine::Paths::SetDataPath("");
+        }
+        bool opened;
+    } sound(dir + "/events.jsonl");
+    ASSERT_TRUE(sound.opened);
+    size_t seen = 0;
+    auto grind = [&] {  // the grind's starts and stops since the last call
+        std::vector<std::string> out;
+        auto lines = BillowTest::ReadLines(dir + "/events.jsonl");
+        for (; seen < lines.size(); ++seen) {
+            auto r = nlohmann::json::parse(lines[seen]);
+            if (r.value("name", "") != "rail_grind") continue;
+            if (r["type"] == "sound_started")
+                out.push_back(r.value("loop", false) ? "loop" : "once");
+            if (r["type"] == "sound_stopped") out.push_back("stop");
+        }
+        return out;
+    };
+
+    auto* rail = Engine::GameObject::Create("Rail");
+    rail->SetLayer(13);
+    rail->transform()->SetPosition({0, 0, 500});
+    auto* bar = rail->AddComponent<Engine::BoxCollider>();
+    auto* slider = player->gameObject()->GetComponentInChildren<Game::RailSliderControl>();
+    ASSERT_NE(slider, nullptr);
+    auto* finish = Engine::GameObject::Create("Finish")->AddComponent<Game::FinishLineControl>();
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"off the rail", [&] { slider->OnTriggerExit(bar); }},
+        {"over the finish line", [&] { finish->OnTriggerEnter(collider); }},
+        {"a death", [&] { player->Kill(); }},
+        {"a reload",
+         [&] {
+             Engine::Object::Destroy(player->gameObject());
+             RunFrames(1);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        player->SetCurrentState(State::Moving);
+        RunFrames(1);
+        EXPECT_TRUE(grind().empty()) << "running makes no grind";
+        for (int frame = 0; frame < 3; ++frame) {  // three frames on the rail, one loop
+            slider->OnTriggerStay(bar);
+            RunFrames(1);
+        }
+        ASSERT_EQ(player->CurrentState(), State::Sliding);
+        EXPECT_EQ(grind(), std::vector<std::string>{"loop"});
+        w.leave();
+        EXPECT_EQ(grind(), std::vector<std::string>{"stop"});
     }
 }
 

@@ -1,10 +1,15 @@
-// The sound in a whole headless run: the dummy driver stands in for the device, a damaged
-// sound file costs only that sound, and --mute leaves the stored choice alone.
+// The sound in a whole headless run: a level's moments each sound in order, the dummy driver
+// stands in for the device, a damaged sound file costs only that sound, and --mute leaves the
+// stored choice alone.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +26,57 @@ std::vector<json> Records(const std::string& path, const std::string& type) {
         if (r["type"] == type) out.push_back(r);
     }
     return out;
+}
+
+// A level played by the bot: each moment of the game's record is followed by its sound, and
+// nothing else of the level sounds. What a record calls for:
+std::vector<std::string> SoundsFor(const json& r) {
+    const std::string type = r["type"];
+    if (type == "game_state") {
+        if (r["state"] == "InGame") return {"tap_start", "music_run"};
+        if (r["state"] == "EndGame") return {"win", "music_menu"};
+        if (r["state"] == "FailGame") return {"fail", "music_menu"};
+    }
+    if (type == "pickup") return {r["kind"] == "gem" ? "gem" : "skirt_piece"};
+    if (type == "cut") return {"cutter"};
+    if (type == "damage") return {r["element"] == "BurnPad" ? "burn_pad" : "cutter"};
+    if (type == "fan") return {"fan_lift"};
+    if (type == "hoop") return {"hoop"};
+    if (type == "hoop_locked") return {"multiplier"};
+    if (type == "player_state") {
+        if (r["state"] == "Sliding") return {"rail_grind"};
+        if (r["from"] == "Sliding") return {"stop rail_grind"};
+    }
+    return {};
+}
+
+TEST(AudioScenario, ABotRunSoundsTheLevelsMomentsInOrder) {
+    std::string dir = BillowTest::MakeTempDir("billow-audio-run-");
+    auto r = BillowTest::RunProcess(
+        BILLOW_EXE,
+        {"--headless", "--autoplay", "--speed", "max", "--levels", "1", "--seed", "5", "--data-dir",
+         dir + "/data", "--event-log", dir + "/events.jsonl"},
+        120);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The level's own sounds (screens and buttons add theirs, which are not looked at here).
+    const std::set<std::string> level = {
+        "tap_start", "skirt_piece", "gem", "cutter", "burn_pad",  "fan_lift",  "rail_grind",
+        "hoop",      "multiplier",  "win", "fail",   "music_run", "music_menu"};
+    // Loading the level starts the menus' music, before anything is played.
+    std::vector<std::string> expected = {"music_menu"}, heard;
+    for (auto& line : BillowTest::ReadLines(dir + "/events.jsonl")) {
+        json rec = json::parse(line);
+        for (auto& s : SoundsFor(rec)) expected.push_back(s);
+        const bool started = rec["type"] == "sound_started";
+        if ((started || rec["type"] == "sound_stopped") && level.count(rec["name"]))
+            heard.push_back((started ? "" : "stop ") + rec["name"].get<std::string>());
+    }
+    EXPECT_EQ(heard, expected);
+    // The tutorial has all of these: the comparison above is over a whole level.
+    for (const char* s :
+         {"tap_start", "music_run", "skirt_piece", "gem", "fan_lift", "hoop", "multiplier", "win"})
+        EXPECT_NE(std::find(heard.begin(), heard.end(), s), heard.end()) << s;
+    fs::remove_all(dir);
 }
 
 TEST(AudioScenario, ADamagedSoundIsReportedOnceAndTheRunGoesOn) {
