@@ -147,7 +147,7 @@ TEST(ImpressionReliability, AThousandKillsLoseNothingAndDeliverEachRecordOnceInO
     std::string data = BillowTest::MakeTempDir("billow-kill-");
     const uint32_t seed = 20240517;
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> lifetimeMs(5, 60);
+    std::uniform_int_distribution<int> lifetimeMs(5, 150);
     std::set<RunKey> made;
     size_t torn = 0;
     auto start = std::chrono::steady_clock::now();
