@@ -389,6 +389,20 @@ void AutoPlayer::Poll(std::vector<InputEvent>& out) {
         Release(out);
         return;
     }
+    ScreenPlayer::Tap tap;
+    switch (screens_.Decide(Time::unscaledTime(), tap)) {
+        case ScreenPlayer::Answer::Tap:
+            Release(out);
+            // A video first where the screen offers one and a player would watch it.
+            if (tap.rewardedScreen && WatchRewarded(out, tap.rewardedScreen, true)) return;
+            if (!tap.what.empty()) Tap(out, tap.at, tap.what.c_str());
+            return;
+        case ScreenPlayer::Answer::Wait:
+            Release(out);
+            return;
+        case ScreenPlayer::Answer::None:
+            break;
+    }
     const double now = Time::unscaledTime();
     switch (gm->CurrentGameState()) {
         case GameState::PreGame: {

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/input/IInputSource.h"
+#include "ui/ScreenPlayer.h"
 
 namespace Engine {
 class Collider;
@@ -68,6 +69,7 @@ private:
     double winScreenAt_ = -1;
     int winsSeen_ = 0;
     bool repress_ = false;
+    ScreenPlayer screens_;  // presents, the rating question and the store
 };
 
 }  // namespace Game

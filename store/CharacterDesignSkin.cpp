@@ -1,12 +1,12 @@
 #include "store/CharacterDesignSkin.h"
 
 #include "engine/core/Reflection.h"
-#include "engine/io/Settings.h"
+#include "engine/render/Texture.h"
 
 namespace Game {
 
 void CharacterDesignSkin::UnlockThisItem() {
-    Engine::Settings::SetInt("CharacterDesign_" + tag, 1);
+    UnlockUnder("CharacterDesign_" + tag);
 }
 
 bool CharacterDesignSkin::IsItemUnlocked() const {
@@ -15,9 +15,10 @@ bool CharacterDesignSkin::IsItemUnlocked() const {
 
 void CharacterDesignSkin::Reflect(Engine::FieldVisitor& v) {
     Skin::Reflect(v);
-    v.Field("skinTexture", skinTexture);
-    v.Field("graphicsObjectOverride", graphicsObjectOverride);
-    v.Field("overrideSkirtSkin", overrideSkirtSkin);
+    OptionalAsset(v, "skinTexture", skinTexture, Engine::Texture::Placeholder());
+    // Without its own model the design is worn on the default one.
+    OptionalAsset(v, "graphicsObjectOverride", graphicsObjectOverride);
+    OptionalAsset(v, "overrideSkirtSkin", overrideSkirtSkin);
     v.Field("useHat", useHat);
 }
 

@@ -2,6 +2,8 @@
 // The coin balance, kept in stored settings ("Coins"), and the coins collected in the level
 // being played. Every change of the balance raises CoinChanged with the new value.
 
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -10,6 +12,10 @@ namespace Game {
 
 class CurrencyManager final : public Engine::Behaviour {
 public:
+    // A stored balance above this is taken for a damaged store (a player would need centuries
+    // of play); the balance also never passes it, so sums stay far from overflow.
+    static constexpr int kMaxCoins = 1'000'000'000;
+
     static CurrencyManager* Instance() { return instance_.Get(); }
 
     Engine::Event<int> CoinChanged;
@@ -21,8 +27,14 @@ public:
     // A gem: the balance and the level's count each go up by one.
     void IncrementCoin();
     void IncrementCoin(int amount);
+    void IncrementCoin(int amount, const std::string& analyticsValue, float analyticsFloat);
     // `amount` is the signed change (a price is negative); refused when the balance is short.
     bool TrySpendCoins(int amount);
+
+    // The stored balance as the game can use it: a value that is not an integer, negative or
+    // absurd is reported once and clamped into 0 … kMaxCoins (the store is not rewritten
+    // until the next change).
+    static int ReadStoredCoins();
 
     void Awake() override;
     void OnDestroy() override;

@@ -1,12 +1,12 @@
 #include "store/SkirtColorSkin.h"
 
 #include "engine/core/Reflection.h"
-#include "engine/io/Settings.h"
+#include "engine/render/Texture.h"
 
 namespace Game {
 
 void SkirtColorSkin::UnlockThisItem() {
-    Engine::Settings::SetInt("SkirtColor_" + tag, 1);
+    UnlockUnder("SkirtColor_" + tag);
 }
 
 bool SkirtColorSkin::IsItemUnlocked() const {
@@ -17,8 +17,9 @@ void SkirtColorSkin::Reflect(Engine::FieldVisitor& v) {
     Skin::Reflect(v);
     v.Field("color", color);
     v.Field("edgeColor", edgeColor);
-    v.Field("baseMap", baseMap);
-    v.Field("collectableSkirtOverrideMap", collectableSkirtOverrideMap);
+    OptionalAsset(v, "baseMap", baseMap, Engine::Texture::Placeholder());
+    OptionalAsset(v, "collectableSkirtOverrideMap", collectableSkirtOverrideMap,
+                  Engine::Texture::Placeholder());
 }
 
 BILLOW_DATA_ASSET(SkirtColorSkin);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the game's generated content: the character, the level elements, the levels, the
-worlds, the skins, the three scenes and the building texture.
+worlds, the game and start-up scenes and the building texture (the skins, the screens and the
+store come from tools/make-ui.py).
 
 The files it writes are checked in; run it again after changing this script:
 
@@ -414,7 +415,6 @@ def elements():
         comp("RectTransform", {"sizeDelta": [84, 84]}),
         comp("Image", {"sprite": {"asset": "ui/coin.sprite.json"}, "raycastTarget": False}),
         comp("Coin", {"startingScale": [1, 1, 1], "deactivateOnDestroy": True})])]})
-    put("ui/coin.sprite.json", {"atlas": "ui/sprites.atlas.json", "name": "coin"})
 
 
 # ---------------------------------------------------------------- levels
@@ -788,7 +788,7 @@ def special_level():
     return lv
 
 
-# ---------------------------------------------------------------- worlds and skins
+# ---------------------------------------------------------------- worlds
 
 WORLDS = [
     # name, fog, sky top, sky bottom, sides, replace face, face, side, top
@@ -809,27 +809,10 @@ def world(w):
     put("worlds/%s.asset.json" % name, {"type": "WorldColors", "fields": {
         "fogColor": fog, "skyColorTop": top, "skyColorBottom": bottom, "levelSidesColor": sides,
         "replaceBuildingFace": replace, "buildingFaceColor": face, "buildingSideColor": side,
-        "buildingTopColor": roof}})
+        "buildingTopColor": roof,
+        # The badge of the start screen's strip, drawn by billow-ui-art from these colours.
+        "displayNextLevelSprite": {"asset": "ui/world_%s.sprite.json" % name}}})
     return {"asset": "worlds/%s.asset.json" % name}
-
-
-def skins():
-    out = []
-    for tag, color, edge, rarity, purchase in [
-            ("Pink", "#FF6FA8", "#FFFFFF", 0, 0), ("Mint", "#4FE0B0", "#FFFFFF", 0, 1),
-            ("Sky", "#5AB8FF", "#FFF6A8", 0, 1), ("Lilac", "#B88CFF", "#FFE0F5", 0, 1),
-            ("Gold", "#FFC83D", "#FF7A59", 1, 2), ("Galaxy", "#5B4BD6", "#7DF9FF", 1, 2)]:
-        put("skins/Skirt%s.asset.json" % tag, {"type": "SkirtColorSkin", "fields": {
-            "tag": tag, "color": color, "edgeColor": edge, "rarity": rarity,
-            "defaultPurchaseType": purchase}})
-        out.append({"asset": "skins/Skirt%s.asset.json" % tag})
-    designs = []
-    for tag, hat, rarity, purchase in [("Classic", False, 0, 0), ("SunHat", True, 0, 1),
-                                       ("Star", True, 1, 2)]:
-        put("skins/Design%s.asset.json" % tag, {"type": "CharacterDesignSkin", "fields": {
-            "tag": tag, "useHat": hat, "rarity": rarity, "defaultPurchaseType": purchase}})
-        designs.append({"asset": "skins/Design%s.asset.json" % tag})
-    return out, designs
 
 
 # ---------------------------------------------------------------- scenes
@@ -854,10 +837,10 @@ def buildings(rng):
     return objs
 
 
-def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special, skirt_skins, designs):
+def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special):
     rng = random.Random(3)
     i = Ids()
-    gm, player, rb, spawner, cam, vcam, tracker, fog = (i() for _ in range(8))
+    gm, player, rb, spawner, cam, vcam, tracker, fog, store = (i() for _ in range(9))
     sample = [
         obj("Render Settings", comps=[comp("SceneRenderSettings", {
             "fog": True, "fogColor": "#FFE3F1", "fogStartDistance": 35, "fogEndDistance": 120,
@@ -869,9 +852,12 @@ def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special
             "buildingSideMaterials": [M["bside"], M["bside2"]],
             "basicBuildingWindows": {"asset": "textures/BuildingWindows.png"},
             "specialLevel": special, "specialLevelWorldColor": special_world,
+            "storeDisplayObject": ref(store),
             "bonusLevelWorldColor": bonus_world})]),
-        obj("Skin Manager", comps=[comp("SkinManager", {"allSkirtColorSkins": skirt_skins,
-                                                        "allCharacterDesignSkins": designs})]),
+        # The skin catalogue with its present, and the store's display: tools/make-ui.py.
+        {"prefab": "prefabs/SkinManager.prefab.json", "name": "Skin Manager"},
+        {"prefab": "prefabs/StoreDisplay.prefab.json", "name": "Store Display", "id": store,
+         "transform": tf([0, 0, -40])},
         obj("Currency Manager", comps=[comp("CurrencyManager")]),
         obj("Resource Manager", comps=[comp("ResourceManager", {"pools": [
             {"tag": "UICoin", "prefab": prefab("UICoin"), "size": 24},
@@ -906,18 +892,6 @@ def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special
             o["transform"]["localScale"] = [8, 1, 60]
     put("scenes/SampleScene.scene.json", {"objects": sample})
 
-    ui = Ids()
-    canvases = {k: ui() for k in ["pre", "ingame", "const", "end", "fail", "special", "mgr"]}
-    put("scenes/UI.scene.json", {"objects": [
-        obj("Canvas Manager", oid=canvases["mgr"], comps=[comp("UICanvasManager", {"allCanvases": [
-            ref(canvases[k]) for k in ["pre", "ingame", "const", "end", "fail", "special"]]})]),
-        obj("Start Screen", oid=canvases["pre"], comps=[comp("PreGameCanvas")]),
-        obj("In-Game Screen", oid=canvases["ingame"], comps=[comp("InGameCanvas")]),
-        obj("Coin Counter", oid=canvases["const"], comps=[comp("ConstantCanvas")]),
-        obj("Win Screen", oid=canvases["end"], comps=[comp("EndGameCanvas")]),
-        obj("Fail Screen", oid=canvases["fail"], comps=[comp("FailGameCanvas")]),
-        obj("Special Level Screen", oid=canvases["special"], comps=[comp("SpecialUnlockCanvas")]),
-    ]})
     put("scenes/Startup.scene.json", {"objects": [
         obj("Scene Loader", comps=[comp("SceneLoadManager", {"singleLoadSceneObjects": [prefab("ADManager")]})]),
         obj("Loading Screen", comps=[comp("LoadScreenControl")]),
@@ -1000,10 +974,8 @@ def main():
     write_level(tutorial_level())
     write_level(special_level())
     worlds_ = [world(w) for w in WORLDS]
-    skirt_skins, designs = skins()
     scenes(worlds_, world(BONUS_WORLD), world(SPECIAL_WORLD), levels, bonus,
-           {"asset": "levels/Tutorial.prefab.json"}, {"asset": "levels/SpecialLevel.prefab.json"},
-           skirt_skins, designs)
+           {"asset": "levels/Tutorial.prefab.json"}, {"asset": "levels/SpecialLevel.prefab.json"})
     layer_matrix()
     binary = {"textures/BuildingWindows.png": windows_png()}
     differ = []

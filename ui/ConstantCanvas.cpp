@@ -3,43 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Event.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/render/Sprite.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIFactory.h"
 #include "game/Coin.h"
 #include "game/ResourceManager.h"
 #include "platform/Haptics.h"
 #include "store/CurrencyManager.h"
 #include "store/MoneyConverter.h"
-#include "ui/UIStyle.h"
 
 namespace Game {
 using namespace Engine;
 
 void ConstantCanvas::Awake() {
     instance_ = this;
-    Canvas* canvas = UIStyle::CreateCanvasUnder(transform(), "Coin Canvas", 20);
-    canvasRoot_ = canvas->transform();
-    RectTransform* pill = UIFactory::CreateRect(canvas->transform(), "Coin Pill", {-36, -48},
-                                                {340, 110}, {1.0f, 1.0f});
-    pill_ = pill->transform();
-    UIStyle::CreatePanel(pill->transform(), "Pill", {20, 0}, {340, 104},
-                         Color(0.2f, 0.1f, 0.3f, 0.45f))
-        ->raycastTarget = false;
-    Image* icon = UIFactory::CreateImage(pill->transform(), "Coin Icon", {-130, 4}, {112, 112},
-                                         Color::White(), SpriteAtlas::Default()->Find("coin"));
-    icon->raycastTarget = false;
-    coinTargetTransform = icon->transform();
-    valueText = UIStyle::CreateLabel(pill->transform(), "Value", {50, 0}, {240, 100}, "0", 72,
-                                     Color::White(), TextAlignment::Left);
 }
 
 void ConstantCanvas::OnDestroy() {
@@ -48,6 +29,7 @@ void ConstantCanvas::OnDestroy() {
 }
 
 void ConstantCanvas::Start() {
+    UICanvasElement::Start();
     StartCoroutine([](Ref<ConstantCanvas> self) -> Routine {
         co_await Wait::Until([] { return CurrencyManager::Instance() != nullptr; });
         if (!self) co_return;
@@ -67,39 +49,51 @@ void ConstantCanvas::ShowBalance(int value) {
     }
 }
 
+int ConstantCanvas::ShownBalance() const {
+    return int(std::lround(shownBalance_));
+}
+
 void ConstantCanvas::Update() {
     if (coinVibeTimer > 0) coinVibeTimer -= Time::deltaTime();
-    // The number counts toward the balance rather than jumping to it.
+    const float dt = Time::unscaledDeltaTime();
     if (std::fabs(shownBalance_ - float(targetBalance_)) > 0.01f) {
-        const float step = std::max(1.0f, std::fabs(float(targetBalance_) - shownBalance_) * 6.0f *
-                                              Time::unscaledDeltaTime());
+        const float step =
+            std::max(1.0f, std::fabs(float(targetBalance_) - shownBalance_) * 6.0f * dt);
         shownBalance_ = Mathf::MoveTowards(shownBalance_, float(targetBalance_), step);
+        tickTimer_ -= dt;
+        if (tickTimer_ <= 0) {
+            Audio::PlayEffect("coin_count");
+            tickTimer_ = 0.06f;
+        }
     }
-    UIStyle::SetLabel(valueText.Get(), MoneyConverter::ReturnIdleMoneyString(
-                                           int(std::lround(shownBalance_)), 2, ""));
-    if (bounce_ > 0) bounce_ = std::max(0.0f, bounce_ - Time::unscaledDeltaTime() * 4.0f);
-    if (pill_) {
+    if (Text* t = valueText.Get()) {
+        std::string shown = MoneyConverter::ReturnIdleMoneyString(ShownBalance(), 2, "");
+        if (t->text() != shown) t->SetText(std::move(shown));
+    }
+    if (bounce_ > 0) bounce_ = std::max(0.0f, bounce_ - dt * 4.0f);
+    if (Transform* b = bounceTarget.Get()) {
         const float s = 1.0f + 0.18f * std::sin(bounce_ * Mathf::PI);
-        pill_->SetLocalScale({s, s, 1});
+        b->SetLocalScale({s, s, 1});
     }
 }
 
 std::vector<Coin*> ConstantCanvas::SpawnCoins(int totalPayout, Vector3 position, bool giveSpeed) {
     std::vector<Coin*> out;
-    const int n = std::min(int(std::ceil(double(totalPayout) * 0.5)), 20);
+    const int n = int(std::min<int64_t>((int64_t(totalPayout) + 1) / 2, 20));
     if (n <= 0) return out;
     ResourceManager* pools = ResourceManager::Instance();
     if (!pools) return out;
     for (int i = 0; i < n; ++i) {
         GameObject* go = pools->SpawnFromPool("UICoin", position);
         if (!go) break;
-        go->transform()->SetParent(canvasRoot_.Get());
+        go->transform()->SetParent(transform());
         go->transform()->SetPosition(position);
         if (Coin* coin = go->GetComponent<Coin>()) {
             if (giveSpeed) coin->Launch();
             out.push_back(coin);
         }
     }
+    if (!out.empty()) Audio::PlayEffect("coin_fly");
     return out;
 }
 
@@ -108,6 +102,13 @@ void ConstantCanvas::TryVibeCoin() {
     if (coinVibeTimer > 0) return;
     coinVibeTimer = 0.025f;
     Platform::Haptics::Light();
+}
+
+void ConstantCanvas::Reflect(FieldVisitor& v) {
+    v.Field("valueText", valueText);
+    v.Field("coinTargetTransform", coinTargetTransform);
+    v.Field("coinVibeTimer", coinVibeTimer);
+    v.Field("bounceTarget", bounceTarget);
 }
 
 BILLOW_COMPONENT(ConstantCanvas);

@@ -1,26 +1,27 @@
 #include "ui/EndGameCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "ads/RewardedADButton.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIFactory.h"
 #include "game/Coin.h"
 #include "game/GameManager.h"
 #include "game/MultiplierHoopControl.h"
 #include "platform/Haptics.h"
 #include "store/CurrencyManager.h"
 #include "ui/ConstantCanvas.h"
-#include "ui/UIStyle.h"
 
 namespace Game {
 using namespace Engine;
@@ -28,96 +29,133 @@ using namespace Engine;
 namespace {
 // The payout waits this long (real seconds) at most for its coins to reach the counter.
 constexpr float kPayoutWaitLimit = 4.0f;
+
+std::string Amount(int64_t n) {
+    return "<sprite=0> " + std::to_string(n);
+}
 }  // namespace
 
-void EndGameCanvas::Awake() {
-    Build();
+EndGameCanvas::Amounts EndGameCanvas::AmountsFor(int collected, int multiplier, bool hoopReached,
+                                                 bool tripled) {
+    Amounts a;
+    a.gems = hoopReached && multiplier > 0 ? collected / multiplier : collected;
+    const int64_t total = tripled ? int64_t(collected) * 3 : collected;
+    a.total = int(std::min<int64_t>(total, CurrencyManager::kMaxCoins));
+    a.payout = std::max(0, a.total - a.gems);
+    return a;
 }
 
-void EndGameCanvas::Build() {
-    if (built_) return;
-    built_ = true;
-    Canvas* canvas = UIStyle::CreateCanvasUnder(transform(), "Win Canvas", 30);
-    auto* dim = UIFactory::CreateImage(canvas->transform(), "Dim", {0, 0}, {1080, 1920},
-                                       Color(0.25f, 0.1f, 0.3f, 0.35f));
-    UIFactory::Stretch(dim->rectTransform());
-    content_ = UIFactory::CreateRect(canvas->transform(), "Content", {0, 0}, {1080, 1920});
-    Transform* c = content_->transform();
-    UIStyle::CreateLabel(c, "Title", {0, 560}, {1000, 160}, "LEVEL COMPLETE!", 104,
-                         UIStyle::Gold());
-    UIStyle::CreatePanel(c, "Card", {0, 60}, {820, 620}, UIStyle::Paper());
-    UIFactory::CreateText(c, "Gems Caption", {0, 290}, {700, 70}, "gems", 52, UIStyle::Ink());
-    gemsText =
-        UIFactory::CreateText(c, "Gems", {0, 210}, {700, 90}, "<sprite=0> 0", 72, UIStyle::Ink());
-    multiplierText =
-        UIFactory::CreateText(c, "Multiplier", {0, 100}, {700, 110}, "x1", 96, UIStyle::Accent());
-    UIFactory::CreateText(c, "Total Caption", {0, -10}, {700, 70}, "total", 52, UIStyle::Ink());
-    totalText = UIFactory::CreateText(c, "Total", {0, -110}, {760, 130}, "<sprite=0> 0", 110,
-                                      UIStyle::Ink());
-    nextButton =
-        UIStyle::CreateButton(c, "Next", {0, -520}, {560, 180}, "NEXT", UIStyle::Positive());
-    nextButton->onClick.Add([self = Ref<EndGameCanvas>(this)] {
-        if (self) self->OnNextButtonPressed();
-    });
+void EndGameCanvas::Awake() {
+    RegisterMessage("OnEntranceAnimationCompleted",
+                    [this](const std::string&) { OnEntranceAnimationCompleted(); });
+    RegisterMessage("OnExitAnimationCompleted", [](const std::string&) {});
+    RegisterMessage("OnNextButtonPressed", [this](const std::string&) { OnNextButtonPressed(); });
+    RegisterMessage("OnCollectx3Completed", [this](const std::string&) { OnCollectx3Completed(); });
 }
 
 void EndGameCanvas::Activate() {
     gameObject()->SetActive(true);
-    Build();
-    shownFor_ = 0;
+    SetAnimatorActive(anim.Get(), true);
+    if (RewardedADButton* x3 = collectx3Button.Get()) {
+        x3->gameObject()->SetActive(true);
+        x3->SetButtonActiveStatus(true, false);
+    }
     CurrencyManager* currency = CurrencyManager::Instance();
     const int collected = currency ? currency->CoinsCollectedThisLevel() : 0;
-    int gems = collected;
+    hoopReached_ = false;
     if (MultiplierHoopControl* hoop = MultiplierHoopControl::MultiplierReached()) {
+        hoopReached_ = true;
         multiplier = std::max(1, hoop->MultiplierValue());
-        gems = collected / multiplier;
+        if (Text* t = multiplierText.Get()) t->SetText("x" + std::to_string(multiplier));
     }
-    if (multiplierText) multiplierText->SetText("x" + std::to_string(multiplier));
-    if (gemsText) gemsText->SetText("<sprite=0> " + std::to_string(gems));
+    gems_ = AmountsFor(collected, multiplier, hoopReached_, false).gems;
+    if (Text* t = gemsText.Get()) t->SetText(Amount(gems_));
+    if (Text* t = totalText.Get()) t->SetText(Amount(0));
     currentTotal = 0;
-    targetTotal = collected;
+    targetTotal = 0;
+    Audio::PlayEffect("win");
 }
 
 void EndGameCanvas::Deactivate() {
-    // The win screen stays up until the reload; only the manager's other states hide it.
-    gameObject()->SetActive(false);
+    SetAnimatorActive(anim.Get(), false);
+    if (RewardedADButton* x3 = collectx3Button.Get()) {
+        x3->SetButtonActiveStatus(false, false);
+        x3->gameObject()->SetActive(false);
+    }
+    // A running payout keeps the screen (its routine) until the reload.
+    if (!payoutStarted_ && (!anim || !gameObject()->activeInHierarchy()))
+        gameObject()->SetActive(false);
+}
+
+void EndGameCanvas::OnEntranceAnimationCompleted() {
+    CurrencyManager* currency = CurrencyManager::Instance();
+    const int collected = currency ? currency->CoinsCollectedThisLevel() : 0;
+    // The x3 video may have come back before the screen finished arriving.
+    targetTotal = AmountsFor(collected, multiplier, hoopReached_, tripled_).total;
+    counting_ = true;
 }
 
 void EndGameCanvas::Update() {
-    shownFor_ += Time::unscaledDeltaTime();
-    const float pop = UIStyle::PopScale(shownFor_);
-    if (content_) content_->transform()->SetLocalScale({pop, pop, 1});
-    if (shownFor_ < 0.35f) return;  // counting starts when the screen has arrived
-    if (std::fabs(currentTotal - float(targetTotal)) > 0.0f) {
-        currentTotal = Mathf::Lerp(currentTotal, float(targetTotal), Time::deltaTime() * 2.0f);
-        if (std::fabs(currentTotal - float(targetTotal)) < 0.5f) currentTotal = float(targetTotal);
-        if (totalText)
-            totalText->SetText("<sprite=0> " + std::to_string(std::lround(currentTotal)));
+    if (!counting_ || std::fabs(currentTotal - float(targetTotal)) <= 0.0f) return;
+    currentTotal = Mathf::Lerp(currentTotal, float(targetTotal), Time::deltaTime() * 2.0f);
+    // The approach is exponential; the last half coin is taken in one step.
+    if (std::fabs(currentTotal - float(targetTotal)) < 0.5f) currentTotal = float(targetTotal);
+    if (Text* t = totalText.Get()) t->SetText(Amount(std::lround(currentTotal)));
+    tick_ -= Time::unscaledDeltaTime();
+    if (tick_ <= 0) {
+        Audio::PlayEffect("coin_count");
+        tick_ = 0.07f;
     }
 }
 
 void EndGameCanvas::OnNextButtonPressed() {
-    if (payoutRunning_) return;
+    if (payoutStarted_) return;
     Platform::Haptics::Selection();
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return;
     CurrencyManager* currency = CurrencyManager::Instance();
-    // Each gem was credited when collected; the hoop's bonus is what its lock added.
     const int collected = currency ? currency->CoinsCollectedThisLevel() : 0;
-    const int bonus = multiplier > 1 ? collected - collected / multiplier : 0;
-    if (bonus <= 0) {
-        gm->RestartGame();
+    const Amounts a = AmountsFor(collected, multiplier, hoopReached_, tripled_);
+    if (a.payout <= 0) {
+        payoutStarted_ = true;
+        EventLog::Write("win_payout", {{"gems", a.gems}, {"total", a.total}, {"paid", 0}});
+        if (GameManager* gm = GameManager::Instance()) gm->RestartGame();
         return;
     }
-    StartCoroutine(DelayRestartLevel(bonus));
+    StartPayout(a.payout);
+    Deactivate();
+}
+
+void EndGameCanvas::OnCollectx3Completed() {
+    if (tripled_ || payoutStarted_) return;  // a late video while a payout runs pays nothing
+    tripled_ = true;
+    const int shownMultiplier = hoopReached_ ? multiplier * 3 : multiplier + 2;
+    if (Text* t = multiplierText.Get()) t->SetText("x" + std::to_string(shownMultiplier));
+    CurrencyManager* currency = CurrencyManager::Instance();
+    const int collected = currency ? currency->CoinsCollectedThisLevel() : 0;
+    const Amounts a = AmountsFor(collected, multiplier, hoopReached_, true);
+    targetTotal = a.total;
+    counting_ = true;
+    StartPayout(a.payout);
+}
+
+void EndGameCanvas::StartPayout(int numCoins) {
+    payoutStarted_ = true;
+    StartCoroutine(DelayRestartLevel(numCoins));
 }
 
 Routine EndGameCanvas::DelayRestartLevel(int numCoins) {
-    payoutRunning_ = true;
     coinsWaiting_.clear();
-    if (CurrencyManager* currency = CurrencyManager::Instance()) currency->IncrementCoin(numCoins);
-    if (ConstantCanvas* counter = ConstantCanvas::Instance(); counter && totalText) {
-        const Vector3 at = totalText->transform()->position();
+    CurrencyManager* currency = CurrencyManager::Instance();
+    if (currency) currency->IncrementCoin(numCoins);
+    const int collected = currency ? currency->CoinsCollectedThisLevel() : 0;
+    EventLog::Write("win_payout",
+                    {{"gems", gems_},
+                     {"total", AmountsFor(collected, multiplier, hoopReached_, tripled_).total},
+                     {"paid", numCoins},
+                     {"tripled", tripled_},
+                     {"balance", currency ? currency->Coins() : 0}});
+    if (ConstantCanvas* counter = ConstantCanvas::Instance()) {
+        Vector3 at = transform()->position();
+        if (totalText) at = totalText->transform()->position();
         const float spread = float(Screen::width()) * 0.05f;
         for (int i = 0; i < 20; ++i) {
             const float a = Random::Range(0.0f, 2.0f * Mathf::PI);
@@ -134,6 +172,16 @@ Routine EndGameCanvas::DelayRestartLevel(int numCoins) {
         return true;
     });
     if (GameManager* gm = GameManager::Instance()) gm->RestartGame();
+}
+
+void EndGameCanvas::Reflect(FieldVisitor& v) {
+    v.Field("gemsText", gemsText);
+    v.Field("multiplierText", multiplierText);
+    v.Field("totalText", totalText);
+    v.Field("collectx3Button", collectx3Button);
+    v.Field("anim", anim);
+    v.Field("nextButton", nextButton);
+    v.Field("multiplier", multiplier);
 }
 
 BILLOW_COMPONENT(EndGameCanvas);

@@ -1,62 +1,61 @@
 #include "ui/FailGameCanvas.h"
 
+#include "ads/RewardedADButton.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFactory.h"
 #include "game/GameManager.h"
 #include "platform/Haptics.h"
-#include "ui/UIStyle.h"
 
 namespace Game {
 using namespace Engine;
 
 void FailGameCanvas::Awake() {
-    Build();
-}
-
-void FailGameCanvas::Build() {
-    if (built_) return;
-    built_ = true;
-    Canvas* canvas = UIStyle::CreateCanvasUnder(transform(), "Fail Canvas", 30);
-    auto* dim = UIFactory::CreateImage(canvas->transform(), "Dim", {0, 0}, {1080, 1920},
-                                       Color(0.2f, 0.05f, 0.15f, 0.45f));
-    UIFactory::Stretch(dim->rectTransform());
-    content_ = UIFactory::CreateRect(canvas->transform(), "Content", {0, 0}, {1080, 1920});
-    Transform* c = content_->transform();
-    UIStyle::CreateLabel(c, "Title", {0, 380}, {1000, 180}, "OUCH!", 150,
-                         Color(1.0f, 0.45f, 0.4f, 1));
-    UIStyle::CreateLabel(c, "Hint", {0, 220}, {1000, 90}, "mind the cutters", UIStyle::kBodySize);
-    retryButton =
-        UIStyle::CreateButton(c, "Retry", {0, -420}, {620, 190}, "TRY AGAIN", UIStyle::Accent());
-    retryButton->onClick.Add([self = Ref<FailGameCanvas>(this)] {
-        if (self) self->OnRetryPressed();
-    });
+    RegisterMessage("OnRetryPressed", [this](const std::string&) { OnRetryPressed(); });
+    RegisterMessage("OnSkipADCompleted", [this](const std::string&) { OnSkipADCompleted(); });
+    RegisterMessage("OnExitAnimationCompleted",
+                    [this](const std::string&) { gameObject()->SetActive(false); });
+    RegisterMessage("OnEntranceAnimationCompleted", [](const std::string&) {});
 }
 
 void FailGameCanvas::OnRetryPressed() {
+    if (answered_) return;
+    answered_ = true;
     Platform::Haptics::Selection();
+    EventLog::Write("fail_answer", {{"answer", "retry"}, {"level", GameManager::Level()}});
+    if (GameManager* gm = GameManager::Instance()) gm->ReloadLevel();
+}
+
+void FailGameCanvas::OnSkipADCompleted() {
+    if (answered_) return;  // one video, one skip
+    answered_ = true;
+    GameManager::SetLevel(GameManager::Level() + 1);
+    GameManager::specialLevelObject.reset();
+    EventLog::Write("fail_answer", {{"answer", "skip"}, {"level", GameManager::Level()}});
     if (GameManager* gm = GameManager::Instance()) gm->ReloadLevel();
 }
 
 void FailGameCanvas::Activate() {
     gameObject()->SetActive(true);
-    Build();
-    shownFor_ = 0;
+    SetAnimatorActive(anim.Get(), true);
+    if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(true, false);
+    Audio::PlayEffect("fail");
 }
 
 void FailGameCanvas::Deactivate() {
-    gameObject()->SetActive(false);
+    if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(false, false);
+    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
+    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
 }
 
-void FailGameCanvas::Update() {
-    shownFor_ += Time::unscaledDeltaTime();
-    const float pop = UIStyle::PopScale(shownFor_);
-    if (content_) content_->transform()->SetLocalScale({pop, pop, 1});
+void FailGameCanvas::Reflect(FieldVisitor& v) {
+    v.Field("adButton", adButton);
+    v.Field("retryButton", retryButton);
+    v.Field("anim", anim);
 }
 
 BILLOW_COMPONENT(FailGameCanvas);

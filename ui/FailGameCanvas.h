@@ -1,32 +1,36 @@
 #pragma once
-// The fail screen: try the level again.
+// The fail screen: try the level again, or skip it after a video.
 
 #include "engine/core/Object.h"
 #include "ui/UICanvasElement.h"
 
 namespace Engine {
+class Animator;
 class Button;
-class RectTransform;
+class GameObject;
 }  // namespace Engine
 
 namespace Game {
 
+class RewardedADButton;
+
 class FailGameCanvas final : public UICanvasElement {
 public:
+    Engine::Ref<RewardedADButton> adButton;
     Engine::Ref<Engine::Button> retryButton;
+    Engine::Ref<Engine::Animator> anim;
 
     void OnRetryPressed();
+    // The skip: the next level whatever this slot was; a special level is not played again.
+    void OnSkipADCompleted();
 
     void Activate() override;
     void Deactivate() override;
     void Awake() override;
-    void Update() override;
+    void Reflect(Engine::FieldVisitor& v) override;
 
 private:
-    void Build();
-    Engine::Ref<Engine::RectTransform> content_;
-    float shownFor_ = 0;
-    bool built_ = false;
+    bool answered_ = false;
 };
 
 }  // namespace Game

@@ -6,8 +6,9 @@
 #include "ui/UICanvasElement.h"
 
 namespace Engine {
+class Animator;
+class GameObject;
 class Image;
-class RectTransform;
 class Text;
 }  // namespace Engine
 
@@ -18,6 +19,7 @@ class PlayerControl;
 class InGameCanvas final : public UICanvasElement {
 public:
     Engine::Ref<Engine::Image> fillBar;
+    Engine::Ref<Engine::Animator> anim;
     Engine::Ref<Engine::Text> levelText;
     Engine::Ref<Engine::GameObject> bonusObject;
     Engine::Ref<Engine::GameObject> progressionParent;
@@ -32,10 +34,7 @@ public:
     void Awake() override;
     void Start() override;
     void LateUpdate() override;
-
-private:
-    void Build();
-    bool built_ = false;
+    void Reflect(Engine::FieldVisitor& v) override;
 };
 
 }  // namespace Game

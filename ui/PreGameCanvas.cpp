@@ -1,101 +1,165 @@
 #include "ui/PreGameCanvas.h"
 
-#include <cmath>
-
+#include "engine/anim/Animator.h"
+#include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Routine.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/render/Sprite.h"
-#include "engine/ui/Canvas.h"
+#include "engine/data/Instantiate.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/UIFactory.h"
 #include "game/GameManager.h"
-#include "ui/UIStyle.h"
+#include "store/CurrencyManager.h"
+#include "store/SelectableStoreElement.h"
+#include "store/SkinManager.h"
+#include "ui/RateMeCanvasControl.h"
+#include "ui/UICanvasManager.h"
 
 namespace Game {
 using namespace Engine;
 
 void PreGameCanvas::Awake() {
-    Build();
+    RegisterMessage("OnExitAnimationCompleted",
+                    [this](const std::string&) { gameObject()->SetActive(false); });
+    RegisterMessage("OnEntranceAnimationCompleted", [](const std::string&) {});
 }
 
-void PreGameCanvas::Build() {
+void PreGameCanvas::OnDestroy() {
+    StopListening();
+}
+
+void PreGameCanvas::StopListening() {
+    coinConnection_.Disconnect();
+    unlockConnection_.Disconnect();
+    stateConnection_.Disconnect();
+}
+
+void PreGameCanvas::Start() {
+    UICanvasElement::Start();
+    StartCoroutine(WaitAndListen());
+}
+
+Routine PreGameCanvas::WaitAndListen() {
+    co_await Wait::Until([] {
+        return GameManager::Instance() && CurrencyManager::Instance() && SkinManager::Instance();
+    });
+    CurrencyManager* currency = CurrencyManager::Instance();
+    RefreshNewItemHint(currency->Coins());
+    Ref<PreGameCanvas> self(this);
+    coinConnection_ = currency->CoinChanged.Add([self](int coins) {
+        if (self) self->RefreshNewItemHint(coins);
+    });
+    unlockConnection_ = SelectableStoreElement::OnSkinUnlocked.Add([self](std::shared_ptr<Skin>) {
+        if (self && CurrencyManager::Instance())
+            self->RefreshNewItemHint(CurrencyManager::Instance()->Coins());
+    });
+    stateConnection_ = GameManager::Instance()->OnGameStateChanged.Add([self](GameState s) {
+        if (self && s == GameState::InGame) self->StopListening();
+    });
+    BuildStrip();
+    // The rate-me question, on a plain start screen: not over a present or an offer the game
+    // manager opens in these first moments.
+    co_await Wait::SecondsRealtime(1.0f);
+    UICanvasManager* ui = UICanvasManager::Instance();
+    GameManager* gm = GameManager::Instance();
+    if (!ui || !gm || gm->CurrentGameState() != GameState::PreGame ||
+        !ui->IsCanvasActive<PreGameCanvas>() || ui->TimeSinceLastCanvasChange() < 0.9)
+        co_return;
+    if (auto* rate = ui->GetCanvasOfType<RateMeCanvasControl>();
+        rate && rate->TakeAsk(GameManager::Level()))
+        ui->SetActiveCanvas<RateMeCanvasControl>();
+}
+
+void PreGameCanvas::RefreshNewItemHint(int coins) {
+    GameObject* hint = newItemStoreObject.Get();
+    if (!hint) return;
+    SkinManager* skins = SkinManager::Instance();
+    const bool show =
+        coins >= kNewItemCoins && skins && skins->GetRandomLockedSkin({Skin::Rarity::Spicy});
+    hint->SetActive(show);
+}
+
+void PreGameCanvas::BuildStrip() {
     if (built_) return;
     built_ = true;
-    Canvas* canvas = UIStyle::CreateCanvasUnder(transform(), "Start Canvas", 10);
-    content_ = UIFactory::CreateRect(canvas->transform(), "Content", {0, 0}, {1080, 1920});
-    UIFactory::Stretch(content_.Get());
-    tapHint_ = UIFactory::CreateRect(content_->transform(), "Tap Hint", {0, -560}, {900, 200});
-    UIStyle::CreateLabel(tapHint_->transform(), "Tap", {0, 40}, {900, 140}, "TAP TO PLAY",
-                         UIStyle::kTitleSize);
-    UIStyle::CreateLabel(tapHint_->transform(), "Drag", {0, -70}, {900, 80}, "then drag to steer",
-                         UIStyle::kBodySize, Color(1, 1, 1, 0.9f));
-    strip_ = UIFactory::CreateRect(content_->transform(), "World Strip", {0, 560}, {900, 120});
-}
-
-void PreGameCanvas::RefreshStrip() {
-    if (!strip_) return;
-    for (int i = strip_->transform()->childCount() - 1; i >= 0; --i)
-        Object::Destroy(strip_->transform()->GetChild(i)->gameObject());
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
     const int world = GameManager::WorldColorsOn();
     const int count = GameManager::WorldColorCount();
     const int64_t s = int64_t(world) * GameManager::TotalWorldColorCount;
-    auto details = GameManager::GetLevelDetailsForLevel(s, s + 7);
-    auto circle = SpriteAtlas::Default()->Find("circle");
-    const float step = 112;
+    Console::Log("Start Level: " + std::to_string(s) + "; End Level: " + std::to_string(s + 7));
+    const auto details = GameManager::GetLevelDetailsForLevel(s, s + 7);
+    const auto& worlds = gm->AllWorldColors();
+    auto icon = [&](const Ref<Image>& image, int64_t index) {
+        Image* img = image.Get();
+        if (!img) return;
+        const WorldColors* w =
+            worlds.empty()
+                ? nullptr
+                : worlds[size_t(((index % int64_t(worlds.size())) + int64_t(worlds.size())) %
+                                int64_t(worlds.size()))]
+                      .get();
+        if (!w || !w->displayNextLevelSprite) {
+            img->SetEnabled(false);
+            return;
+        }
+        img->sprite = w->displayNextLevelSprite;
+    };
+    icon(nextZoneImage, int64_t(world) + 1);
+    icon(currentZoneImage, world);
+    Transform* row = layoutGroup.Get();
+    if (!row) return;
     for (size_t i = 0; i < details.size(); ++i) {
-        const float x = (float(i) - 3.5f) * step;
-        const bool now = int(i) == count;
-        const bool past = int(i) < count;
-        const Color face = now    ? UIStyle::Accent()
-                           : past ? UIStyle::Shade(UIStyle::Accent(), 1.45f)
-                                  : Color(1, 1, 1, 0.55f);
-        const float size = now ? 96 : 70;
-        UIFactory::CreateImage(strip_->transform(), "Slot Edge", {x, -6}, {size, size},
-                               Color(0.2f, 0.1f, 0.25f, 0.25f), circle)
-            ->raycastTarget = false;
-        Image* slot =
-            UIFactory::CreateImage(strip_->transform(), "Slot", {x, 0}, {size, size}, face, circle);
-        slot->raycastTarget = false;
-        if (now) currentSlot_ = slot->rectTransform();
-        const char* mark = details[i] == LevelDetails::BonusLevel       ? "B"
-                           : details[i] == LevelDetails::SpecialPresent ? "★"
-                           : details[i] == LevelDetails::Present        ? "♥"
-                                                                        : "";
-        if (*mark)
-            UIFactory::CreateText(slot->transform(), "Mark", {0, 2}, {size, size}, mark, 48,
-                                  now ? Color::White() : UIStyle::Ink());
-        if (i + 1 < details.size())
-            UIFactory::CreateImage(strip_->transform(), "Link", {x + step / 2, 0}, {step - 80, 10},
-                                   Color(1, 1, 1, 0.6f))
-                ->raycastTarget = false;
+        const int slotIndex = int(i);
+        const auto& slotTemplate = slotIndex > count    ? blankLevelFuture
+                                   : slotIndex == count ? blankLevel
+                                                        : blankLevelPast;
+        if (!slotTemplate) continue;
+        GameObject* slot = Instantiate(slotTemplate, row);
+        slot->transform()->SetSiblingIndex(row->childCount() - 2);
+        std::shared_ptr<Prefab> mark;
+        switch (details[i]) {
+            case LevelDetails::BonusLevel:
+                mark = bonus;
+                break;
+            case LevelDetails::SpecialPresent:
+                mark = blankLevelGolden;
+                break;
+            case LevelDetails::Present:
+                mark = present;
+                break;
+            default:
+                break;
+        }
+        if (mark) Instantiate(mark, slot->transform());
     }
 }
 
 void PreGameCanvas::Activate() {
     gameObject()->SetActive(true);
-    Build();
-    RefreshStrip();
-    shownFor_ = 0;
+    SetAnimatorActive(anim.Get(), true);
 }
 
 void PreGameCanvas::Deactivate() {
-    gameObject()->SetActive(false);
+    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
+    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
 }
 
-void PreGameCanvas::Update() {
-    shownFor_ += Time::unscaledDeltaTime();
-    const float pop = UIStyle::PopScale(shownFor_);
-    if (content_) content_->transform()->SetLocalScale({pop, pop, 1});
-    if (tapHint_) {
-        const float pulse = 1.0f + 0.06f * std::sin(float(Time::unscaledTime()) * 5.0f);
-        tapHint_->transform()->SetLocalScale({pulse, pulse, 1});
-    }
-    if (currentSlot_) {
-        const float pulse = 1.0f + 0.1f * std::sin(float(Time::unscaledTime()) * 4.0f);
-        currentSlot_->transform()->SetLocalScale({pulse, pulse, 1});
-    }
+void PreGameCanvas::Reflect(FieldVisitor& v) {
+    v.Field("anim", anim);
+    v.Field("currentZoneImage", currentZoneImage);
+    v.Field("nextZoneImage", nextZoneImage);
+    v.Field("worldZoningParent", worldZoningParent);
+    v.Field("newItemStoreObject", newItemStoreObject);
+    v.Field("layoutGroup", layoutGroup);
+    v.Field("storeButton", storeButton);
+    v.Field("blankLevel", blankLevel);
+    v.Field("blankLevelGolden", blankLevelGolden);
+    v.Field("blankLevelPast", blankLevelPast);
+    v.Field("blankLevelFuture", blankLevelFuture);
+    v.Field("present", present);
+    v.Field("bonus", bonus);
 }
 
 BILLOW_COMPONENT(PreGameCanvas);

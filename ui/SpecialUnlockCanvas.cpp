@@ -1,57 +1,58 @@
 #include "ui/SpecialUnlockCanvas.h"
 
+#include "ads/RewardedADButton.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Reflection.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/UIFactory.h"
 #include "game/GameManager.h"
 #include "platform/Haptics.h"
-#include "ui/UIStyle.h"
 
 namespace Game {
 using namespace Engine;
 
 void SpecialUnlockCanvas::Awake() {
-    Build();
-}
-
-void SpecialUnlockCanvas::Build() {
-    if (built_) return;
-    built_ = true;
-    Canvas* canvas = UIStyle::CreateCanvasUnder(transform(), "Special Canvas", 30);
-    Transform* c = canvas->transform();
-    auto* dim =
-        UIFactory::CreateImage(c, "Dim", {0, 0}, {1080, 1920}, Color(0.1f, 0.05f, 0.2f, 0.5f));
-    UIFactory::Stretch(dim->rectTransform());
-    UIStyle::CreateLabel(c, "Title", {0, 420}, {1000, 160}, "SPECIAL LEVEL", 110, UIStyle::Gold());
-    UIStyle::CreateLabel(c, "Hint", {0, 280}, {1000, 90}, "a golden world is waiting",
-                         UIStyle::kBodySize);
-    noThanksButton = UIStyle::CreateButton(c, "No Thanks", {0, -480}, {560, 170}, "NO THANKS",
-                                           Color(0.6f, 0.55f, 0.7f, 1));
-    noThanksButton->onClick.Add([self = Ref<SpecialUnlockCanvas>(this)] {
-        if (self) self->OnNoThanksPressed();
-    });
+    RegisterMessage("OnNoThanksPressed", [this](const std::string&) { OnNoThanksPressed(); });
+    RegisterMessage("OnRewardedADCompleted",
+                    [this](const std::string&) { OnRewardedADCompleted(); });
+    RegisterMessage("OnExitAnimationCompleted",
+                    [this](const std::string&) { gameObject()->SetActive(false); });
+    RegisterMessage("OnEntranceAnimationCompleted", [](const std::string&) {});
 }
 
 void SpecialUnlockCanvas::OnNoThanksPressed() {
+    if (answered_) return;
+    answered_ = true;
     Platform::Haptics::Selection();
     if (GameManager* gm = GameManager::Instance()) gm->SetSpecialUnlockActivationStatus(false);
 }
 
 void SpecialUnlockCanvas::OnRewardedADCompleted() {
+    if (answered_) return;
+    answered_ = true;
     Platform::Haptics::Light();
     if (GameManager* gm = GameManager::Instance()) gm->ActivateSpecialLevel();
 }
 
 void SpecialUnlockCanvas::Activate() {
     gameObject()->SetActive(true);
-    Build();
+    answered_ = false;
+    if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(true, false);
+    SetAnimatorActive(anim.Get(), true);
 }
 
 void SpecialUnlockCanvas::Deactivate() {
-    gameObject()->SetActive(false);
+    if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(false, false);
+    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
+    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+}
+
+void SpecialUnlockCanvas::Reflect(FieldVisitor& v) {
+    v.Field("anim", anim);
+    v.Field("adButton", adButton);
+    v.Field("noThanksButton", noThanksButton);
 }
 
 BILLOW_COMPONENT(SpecialUnlockCanvas);

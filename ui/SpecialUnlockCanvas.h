@@ -1,18 +1,23 @@
 #pragma once
-// The offer of the special level. Accepting needs a rewarded video, which the game cannot
-// play yet; the screen offers only "no thanks", back to the start screens.
+// The offer of the special level: play it after a video, or go back to the start screens.
 
 #include "engine/core/Object.h"
 #include "ui/UICanvasElement.h"
 
 namespace Engine {
+class Animator;
 class Button;
-}
+class GameObject;
+}  // namespace Engine
 
 namespace Game {
 
+class RewardedADButton;
+
 class SpecialUnlockCanvas final : public UICanvasElement {
 public:
+    Engine::Ref<Engine::Animator> anim;
+    Engine::Ref<RewardedADButton> adButton;
     Engine::Ref<Engine::Button> noThanksButton;
 
     void OnNoThanksPressed();
@@ -21,10 +26,10 @@ public:
     void Activate() override;
     void Deactivate() override;
     void Awake() override;
+    void Reflect(Engine::FieldVisitor& v) override;
 
 private:
-    void Build();
-    bool built_ = false;
+    bool answered_ = false;
 };
 
 }  // namespace Game

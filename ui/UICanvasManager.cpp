@@ -1,5 +1,11 @@
 #include "ui/UICanvasManager.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
@@ -9,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/GameManager.h"
+#include "store/StoreCanvasControl.h"
 #include "ui/EndGameCanvas.h"
 #include "ui/FailGameCanvas.h"
 #include "ui/InGameCanvas.h"
@@ -40,6 +47,8 @@ UICanvasManager* UICanvasManager::Instance() {
 
 void UICanvasManager::Awake() {
     instance_ = this;
+    RegisterMessage("ActivateStore", [this](const std::string&) { ActivateStore(); });
+    RegisterMessage("DeactivateStore", [this](const std::string&) { DeactivateStore(); });
     SetActiveCanvas<PreGameCanvas, InGameCanvas>();
 }
 
@@ -71,10 +80,28 @@ void UICanvasManager::SetActiveCanvas(CanvasType a, CanvasType b) {
         else
             e->Deactivate();
     }
+    nlohmann::json shown = nlohmann::json::array();
     if (a)
-        if (UICanvasElement* e = GetCanvasOfType(*a)) e->Activate();
+        if (UICanvasElement* e = GetCanvasOfType(*a)) {
+            e->Activate();
+            shown.push_back(ScreenName(*e));
+        }
     if (b)
-        if (UICanvasElement* e = GetCanvasOfType(*b)) e->Activate();
+        if (UICanvasElement* e = GetCanvasOfType(*b)) {
+            e->Activate();
+            shown.push_back(ScreenName(*e));
+        }
+    EventLog::Write("screens", {{"shown", shown}});
+}
+
+std::string UICanvasManager::ScreenName(const UICanvasElement& screen) {
+    const char* raw = typeid(screen).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : raw;
+    if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+    return name;
 }
 
 UICanvasElement* UICanvasManager::GetCanvasOfType(std::type_index type) const {
@@ -116,8 +143,21 @@ void UICanvasManager::GameStateChanged(GameState state) {
             SetActiveCanvas<FailGameCanvas>();
             break;
         case GameState::Store:
-            // The store screen is not built yet; the start screens stay hidden meanwhile.
-            SetActiveCanvas(std::nullopt);
+            SetActiveCanvas<StoreCanvasControl>();
+            break;
+    }
+    // Menu music between levels and in the store, the run's own music while playing.
+    switch (state) {
+        case GameState::PreGame:
+        case GameState::Store:
+            Engine::Audio::PlayMusic("music_menu");
+            break;
+        case GameState::InGame:
+            Engine::Audio::PlayMusic("music_run");
+            break;
+        case GameState::EndGame:
+        case GameState::FailGame:
+            Engine::Audio::PlayMusic("music_menu");
             break;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Knows every screen and keeps one or two of them active; follows the game state.
+// Knows every screen and keeps one or two of them active; follows the game state. Each change
+// of screens is an event-log record ("screens") naming the screens shown.
 
 #include <optional>
+#include <string>
 #include <typeindex>
 #include <vector>
 
@@ -43,11 +45,14 @@ public:
     bool IsCanvasActive() const {
         return IsCanvasActive(std::type_index(typeid(T)));
     }
+    const std::vector<Engine::Ref<UICanvasElement>>& AllCanvases() const { return allCanvases; }
     double LastCanvasChange() const { return lastCanvasChange_; }
     double TimeSinceLastCanvasChange() const;
     // True once the manager has shown the screens of the game state it found at its start,
     // so that screens opened by the game manager after that are not hidden again.
     bool HasAppliedFirstState() const { return appliedFirstState_; }
+    // A screen's class name without its namespace ("EndGameCanvas").
+    static std::string ScreenName(const UICanvasElement& screen);
 
     void ActivateStore();
     void DeactivateStore();

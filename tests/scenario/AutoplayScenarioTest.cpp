@@ -39,7 +39,9 @@ TEST(AutoplayScenario, EightLevelsFromAFreshStart) {
             results.push_back(rec["result"]);
             coinsWon += rec["coins"].get<int64_t>();
         }
-        if (rec["type"] == "game_state") states.push_back(rec["state"]);
+        // The bot also visits the store between levels; the levels' own states are these.
+        if (rec["type"] == "game_state" && rec["state"] != "Store" && rec["state"] != "PreGame")
+            states.push_back(rec["state"]);
         if (rec["type"] == "stored_counters") counters = rec;
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"Tutorial", "Normal", "Normal", "Present", "Normal",
