@@ -893,7 +893,7 @@ def scenes(worlds_, bonus_world, special_world, levels, bonus, tutorial, special
     put("scenes/SampleScene.scene.json", {"objects": sample})
 
     put("scenes/Startup.scene.json", {"objects": [
-        obj("Scene Loader", comps=[comp("SceneLoadManager", {"singleLoadSceneObjects": [prefab("ADManager")]})]),
+        obj("Scene Loader", comps=[comp("SceneLoadManager", {"singleLoadSceneObjects": [prefab("ADManager"), prefab("SDKIntegration")]})]),
         obj("Loading Screen", comps=[comp("LoadScreenControl")]),
     ]})
     put("prefabs/ADManager.prefab.json", {"objects": [obj("AD Manager", comps=[comp("ADManager")])]})

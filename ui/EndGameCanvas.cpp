@@ -73,7 +73,6 @@ void EndGameCanvas::Activate() {
     if (Text* t = totalText.Get()) t->SetText(Amount(0));
     currentTotal = 0;
     targetTotal = 0;
-    Audio::PlayEffect("win");
 }
 
 void EndGameCanvas::Deactivate() {

@@ -2,7 +2,6 @@
 
 #include "ads/RewardedADButton.h"
 #include "engine/anim/Animator.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
@@ -43,7 +42,6 @@ void FailGameCanvas::Activate() {
     gameObject()->SetActive(true);
     SetAnimatorActive(anim.Get(), true);
     if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(true, false);
-    Audio::PlayEffect("fail");
 }
 
 void FailGameCanvas::Deactivate() {

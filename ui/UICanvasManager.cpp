@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/audio/Audio.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
@@ -144,20 +143,6 @@ void UICanvasManager::GameStateChanged(GameState state) {
             break;
         case GameState::Store:
             SetActiveCanvas<StoreCanvasControl>();
-            break;
-    }
-    // Menu music between levels and in the store, the run's own music while playing.
-    switch (state) {
-        case GameState::PreGame:
-        case GameState::Store:
-            Engine::Audio::PlayMusic("music_menu");
-            break;
-        case GameState::InGame:
-            Engine::Audio::PlayMusic("music_run");
-            break;
-        case GameState::EndGame:
-        case GameState::FailGame:
-            Engine::Audio::PlayMusic("music_menu");
             break;
     }
 }
