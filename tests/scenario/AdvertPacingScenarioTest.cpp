@@ -57,7 +57,7 @@ TEST_P(AdvertPacingScenario, ThirtyLevels) {
     std::vector<json> records;
     for (auto& line : BillowTest::ReadLines(log)) records.push_back(json::parse(line));
 
-    int levels = 0, triggers = 0, shown = 0, networkShown = 0;
+    int levels = 0, triggers = 0, shown = 0, networkShown = 0, sinceReset = 0;
     double openSince = -1;  // game time of the interstitial waiting for its end
     bool waitingForReload = false;
     bool fullscreen = false, bannerWanted = false;
@@ -70,12 +70,16 @@ TEST_P(AdvertPacingScenario, ThirtyLevels) {
         const std::string type = rec["type"];
         const double t = rec["t"];
         if (type == "level_end") ++levels;
+        // A rewarded video that played to its end (paid or failed) starts the countdown again.
+        if (type == "rewarded_outcome" && rec["expected"] == true && rec["outcome"] != "closed")
+            sinceReset = 0;
         if (type == "interstitial_decision") {
             ++triggers;
+            ++sinceReset;
             SCOPED_TRACE("trigger " + std::to_string(triggers));
             const std::string reason = rec["reason"];
             // Every second level change offers one: the first of each pair counts down.
-            if (triggers % 2 == 1) {
+            if (sinceReset % 2 == 1) {
                 EXPECT_EQ(reason, "interval_countdown");
             } else {
                 EXPECT_TRUE(reason == "shown" || reason == "not_ready") << reason;
