@@ -108,8 +108,10 @@ TEST_F(AnalyticsTrackingTest, EventsReachTheCollectorOnlyOnceTheConsentIsGranted
     Platform::AnalyticsUploader::Uninstall(0);
 
     // With the answer "denied" nothing is sent, before or after.
+    // (A queue of its own: what the first uploader had not sent yet was consented to.)
     Platform::AnalyticsWrapper::ResetForTesting();
     backend.Reset();
+    s.queueFile = root + "/data/analytics/denied.jsonl";
     Platform::AnalyticsUploader::Install(s);
     VELMORA::SendEvent("waiting");
     FirebaseBinding::SetConsent(false);
