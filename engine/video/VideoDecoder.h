@@ -1,6 +1,8 @@
 #pragma once
 // One video file read with FFmpeg (libavformat demuxes, libavcodec decodes, libswscale turns
-// pictures into RGBA). Only the first video stream is used; audio is never decoded.
+// pictures into RGBA). Only the first video stream is used; audio is never decoded. FFmpeg is
+// loaded with the first video opened (see IVideoStream.h); when it cannot be, Open fails with
+// the reason.
 //
 // Open reads the container through once to learn the frame count and to find a file that is
 // cut short, so that a broken file fails before anything is shown, whether or not pictures
@@ -13,6 +15,7 @@
 
 namespace Engine {
 
+class IVideoStream;
 class Texture;
 
 struct VideoInfo {
@@ -49,9 +52,7 @@ public:
     void Close();
 
 private:
-    struct State;
-    bool ReceivePicture(Texture* target, std::string* error);
-    std::unique_ptr<State> state_;
+    std::unique_ptr<IVideoStream> stream_;
     VideoInfo info_;
     int64_t position_ = 0;
     bool decodePictures_ = true;
