@@ -135,7 +135,13 @@ void PhysicsWorld::LayersChanged() {
 // [SECTION] registration
 
 PhysicsWorld::PhysicsWorld() {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet sets aside room for 4096 contact manifolds and 4096 collision algorithms up front
+    // (4.4 MB); a level here holds under ten manifolds at once, a death's ragdoll included,
+    // and past the pools Bullet allocates as it goes.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -252,6 +252,26 @@ TEST_F(PhysicsTests, CollisionEnterStayExitWithContactPointsOnTheGround) {
     EXPECT_EQ(ballCounts->log, (std::vector<std::string>{"center:Ground", "cexit:Ground"}));
 }
 
+// More bodies touching at once than the world keeps contact room for up front (256): the ones
+// past it are looked after all the same.
+TEST_F(PhysicsTests, MoreContactsThanTheWorldSetsAsideAllCollide) {
+    StaticBox("Ground", {0, -0.5f, 0}, {200, 1, 200});
+    std::vector<std::pair<GameObject*, ContactCounter*>> balls;
+    for (int i = 0; i < 300; ++i) {
+        GameObject* ball = GameObject::Create("Ball " + std::to_string(i));
+        ball->transform()->SetPosition({float(i % 20) * 3 - 30, 0.6f, float(i / 20) * 3 - 30});
+        ball->AddComponent<Rigidbody>();
+        ball->AddComponent<SphereCollider>();
+        balls.emplace_back(ball, ball->AddComponent<ContactCounter>());
+    }
+    Steps(30);
+    for (auto& [ball, counts] : balls) {
+        SCOPED_TRACE(ball->GetName());
+        EXPECT_EQ(counts->collisionEnter, 1);
+        EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.03f);
+    }
+}
+
 struct MatrixCase {
     bool ignore;
     bool landsOnGround;
