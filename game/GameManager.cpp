@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Console.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
@@ -16,6 +17,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"
@@ -206,25 +208,46 @@ std::vector<LevelDetails> GameManager::GetLevelDetailsForLevel(int64_t startLeve
 std::shared_ptr<Prefab> GameManager::GetLevelSpawn() {
     if (specialLevelObject) return specialLevelObject;
     if (levelOverride) return levelOverride;
+    const auto [level, bonus] = ScheduledLevel();
+    if (bonus) isBonusLevel_ = true;
+    return level ? LoadLevel(*level) : nullptr;
+}
+
+std::pair<const LevelReference*, bool> GameManager::ScheduledLevel() const {
     const int64_t slot = int64_t(Level()) + BonusLevel();
     auto details = GetLevelDetailsForLevel(slot, slot);
     const LevelDetails d = details.empty() ? LevelDetails::Normal : details[0];
-    auto fromList = [](const std::vector<std::shared_ptr<Prefab>>& list, int64_t index,
-                       const char* what) -> std::shared_ptr<Prefab> {
+    auto fromList = [](const std::vector<LevelReference>& list, int64_t index,
+                       const char* what) -> const LevelReference* {
         if (list.empty()) {
             if (Console::FirstTime(std::string("levels:") + what))
                 Console::LogError(std::string("GameManager: the list ") + what +
                                   " is empty; no level to spawn");
             return nullptr;
         }
-        return list[Wrap(index, list.size())];
+        return &list[Wrap(index, list.size())];
     };
-    if (d == LevelDetails::BonusLevel) {
-        isBonusLevel_ = true;
-        return fromList(allBonusLevels, BonusLevel(), "allBonusLevels");
+    if (d == LevelDetails::BonusLevel)
+        return {fromList(allBonusLevels, BonusLevel(), "allBonusLevels"), true};
+    if (d == LevelDetails::Tutorial) return {&tutorialLevelObject, false};
+    return {fromList(allLevels, int64_t(Level()) - 1, "allLevels"), false};
+}
+
+std::shared_ptr<Prefab> GameManager::LoadLevel(const LevelReference& level) {
+    if (level.empty()) return nullptr;
+    try {
+        auto prefab = level.Load();
+        if (!lastLevelRead_.empty() && lastLevelRead_ != level.path())
+            AssetDatabase::Forget(lastLevelRead_);
+        lastLevelRead_ = level.path();
+        return prefab;
+    } catch (const ContentError& e) {
+        // The scene named an existing file; what is inside it is broken. This load plays no
+        // level, and says why (once: the win before it may have tried to read it already).
+        if (Console::FirstTime("level:" + level.path()))
+            Console::LogError(std::string("GameManager: the level cannot be played: ") + e.what());
+        return nullptr;
     }
-    if (d == LevelDetails::Tutorial) return tutorialLevelObject;
-    return fromList(allLevels, int64_t(Level()) - 1, "allLevels");
 }
 
 // ---- lifecycle ----
@@ -363,6 +386,9 @@ void GameManager::SetGameState(GameState state) {
                 SetBonusLevel(BonusLevel() + 1);
             else
                 SetLevel(Level() + 1);
+            // The win screen stays up a while: the next level is read now, not in the reload.
+            if (!levelOverride)
+                if (const LevelReference* next = ScheduledLevel().first) LoadLevel(*next);
             ++levelsFinished_;
             EventLog::Write("level_end", {{"result", "win"},
                                           {"template", levelPlay_},
@@ -428,7 +454,7 @@ void GameManager::ReloadLevel() {
 }
 
 void GameManager::ActivateSpecialLevel() {
-    specialLevelObject = specialLevel;
+    specialLevelObject = LoadLevel(specialLevel);
     ReloadLevel();
 }
 

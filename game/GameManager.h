@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "game/LevelReference.h"
 #include "game/WorldColors.h"
 
 namespace Engine {
@@ -50,9 +52,10 @@ public:
 
     // Editor-set content.
     std::vector<std::shared_ptr<WorldColors>> allWorldColors;
-    std::shared_ptr<Engine::Prefab> tutorialLevelObject;
-    std::vector<std::shared_ptr<Engine::Prefab>> allLevels;
-    std::vector<std::shared_ptr<Engine::Prefab>> allBonusLevels;
+    // Levels are read when they are spawned (see LevelReference).
+    LevelReference tutorialLevelObject;
+    std::vector<LevelReference> allLevels;
+    std::vector<LevelReference> allBonusLevels;
     Engine::Ref<Engine::Renderer> fogRenderer;
     std::shared_ptr<Engine::Material> levelSidesMaterial;
     std::shared_ptr<Engine::Material> buildingFaceMaterial;
@@ -61,7 +64,7 @@ public:
     std::shared_ptr<Engine::Texture> basicBuildingWindows;
     Engine::Ref<StoreDisplayControl> storeDisplayObject;
     Engine::Ref<Engine::Animator> specialUnlockRVAnimator;
-    std::shared_ptr<Engine::Prefab> specialLevel;
+    LevelReference specialLevel;
     std::shared_ptr<WorldColors> specialLevelWorldColor;
     std::shared_ptr<WorldColors> bonusLevelWorldColor;
 
@@ -95,6 +98,8 @@ public:
     static std::vector<LevelDetails> GetLevelDetailsForLevel(int64_t startLevel, int64_t endLevel,
                                                              int spicyLeft, int coolLeft,
                                                              int lastPresentLevel);
+    // The level this load plays; null (with the error reported) when there is none or its file
+    // is broken.
     std::shared_ptr<Engine::Prefab> GetLevelSpawn();
 
     void SetGameState(GameState state);
@@ -123,9 +128,16 @@ private:
     Engine::Routine StartRoutine();
     void SetWorldColor(const WorldColors& colors);
     bool TapToStartHolds() const;
+    static std::shared_ptr<Engine::Prefab> LoadLevel(const LevelReference& level);
+    // The level the schedule gives the stored counters (null when its list is empty), and
+    // whether it is a bonus level.
+    std::pair<const LevelReference*, bool> ScheduledLevel() const;
 
     static inline Engine::Ref<GameManager> instance_;
     static inline int64_t levelsFinished_ = 0;
+    // The level file read last. It stays among the loaded assets, so a retry spawns it again
+    // without reading it, until another level is read.
+    static inline std::string lastLevelRead_;
     GameState currentGameState_ = GameState::PreGame;
     bool hasRestared_ = false;
     std::string levelPlay_;

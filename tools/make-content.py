@@ -965,17 +965,17 @@ def main():
     for k in range(24):
         lv = normal_level(k, rng)
         write_level(lv)
-        levels.append({"asset": "levels/%s.prefab.json" % lv.name})
+        levels.append({"level": "levels/%s.prefab.json" % lv.name})
     bonus = []
     for k in range(6):
         lv = bonus_level(k, rng)
         write_level(lv)
-        bonus.append({"asset": "levels/%s.prefab.json" % lv.name})
+        bonus.append({"level": "levels/%s.prefab.json" % lv.name})
     write_level(tutorial_level())
     write_level(special_level())
     worlds_ = [world(w) for w in WORLDS]
     scenes(worlds_, world(BONUS_WORLD), world(SPECIAL_WORLD), levels, bonus,
-           {"asset": "levels/Tutorial.prefab.json"}, {"asset": "levels/SpecialLevel.prefab.json"})
+           {"level": "levels/Tutorial.prefab.json"}, {"level": "levels/SpecialLevel.prefab.json"})
     layer_matrix()
     binary = {"textures/BuildingWindows.png": windows_png()}
     differ = []

@@ -9,6 +9,8 @@
 //                         seconds per wall second
 //   BM_ColdStart          the start-up scene to PreGame (level spawned, loading bar gone)
 //   BM_Reload             a level's reload to the next PreGame
+//   BM_ReloadNextLevel    the same after a win, into the next level (win_ms: the win itself,
+//                         which reads the next level's file)
 //
 //     build/release/bin/game_bench --benchmark_filter='GameFrame/Null|WholeLevel|ColdStart|Reload'
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bin/game_bench
@@ -265,5 +267,30 @@ void BM_Reload(benchmark::State& state) {
     Application::SetBatchMode(false);
 }
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The reload after a win, into the next slot's level. The win reads that level's file (while
+// its screen is up); win_ms is what the win's state change costs with the read.
+void BM_ReloadNextLevel(benchmark::State& state) {
+    Screen::SetResolution(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    Application::SetBatchMode(true);
+    Game game;
+    SceneManager::LoadScene(0);
+    game.UntilPreGame();
+    double winSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* gm = ::Game::GameManager::Instance();
+        const auto before = std::chrono::steady_clock::now();
+        gm->SetGameState(::Game::GameState::EndGame);
+        winSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        state.ResumeTiming();
+        gm->ReloadLevel();
+        game.UntilPreGame();
+    }
+    state.counters["win_ms"] = benchmark::Counter(winSeconds * 1000.0 / double(state.iterations()));
+    Application::SetBatchMode(false);
+}
+BENCHMARK(BM_ReloadNextLevel)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
