@@ -52,6 +52,7 @@
 #include "privacy/IConsentService.h"
 #include "privacy/SystemLocaleProvider.h"
 #include "sdk/VELMORA.h"
+#include "ui/ScreenTour.h"
 
 namespace App {
 namespace {
@@ -129,6 +130,12 @@ int Run(const Options& o) {
         Console::Log("No display found: running headless");
         headless = true;
     }
+    if (headless && !o.screenTour.empty()) {
+        std::fprintf(stderr,
+                     "billow: error: --screen-tour needs a window, and this run is headless\n");
+        EventLog::Close();
+        return 1;
+    }
     if (headless && !o.screenshot.empty()) {
         // A headless run has no pixels: saying so now beats an empty file after the run.
         std::fprintf(stderr,
@@ -168,7 +175,9 @@ int Run(const Options& o) {
     // The URL opener and the advertising identifier; the bridge's classes register themselves.
     Platform::DesktopPlatform::Install();
     // Nobody can click a headless popup: the flag answers it as a user who accepts.
-    Platform::PrivacyPopup::SetAcceptAutomatically(headless && o.acceptPrivacy);
+    // The screen tour answers it too: the tour is about the game's own screens.
+    Platform::PrivacyPopup::SetAcceptAutomatically((headless && o.acceptPrivacy) ||
+                                                   !o.screenTour.empty());
     try {
         Talvane::Privacy::SystemLocaleProvider::Initialize();
     } catch (const std::exception& e) {
@@ -276,6 +285,7 @@ int Run(const Options& o) {
                                       ConsentStatus::Granted;
             });
             SceneManager::LoadScene(0);
+            if (!o.screenTour.empty()) Game::ScreenTour::Start(o.screenTour);
             if (o.sdkDemo) SdkDemo::Install();
             if (auto unit = OwnAdDemo::ParseUnit(o.ownAd)) OwnAdDemo::Install(*unit);
             int64_t frame = 0;

@@ -105,10 +105,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option(
         "--level", o.level,
         "Play this level file (levels/Level07.prefab.json) in place of the scheduled one");
+    cli.add_option("--screen-tour", o.screenTour,
+                   "Save a PNG of every screen into this folder, then quit (needs a window)");
     cli.add_option("--levels", o.levels, "Quit once this many levels were played")
         ->check(CLI::Range(int64_t(1), int64_t(1000000)));
     try {
         cli.parse(argc, argv);
+        if (!o.screenTour.empty() && o.autoplay)
+            throw CLI::ValidationError("--screen-tour", "shows the screens itself: no --autoplay");
         if (!o.screenshot.empty() && o.frames < 1)
             throw CLI::ValidationError("--screenshot", "needs --frames N with N at least 1");
     } catch (const CLI::ParseError& e) {

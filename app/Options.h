@@ -32,9 +32,10 @@ struct Options {
     std::string ownAd;       // show one own advert of this unit once one is ready; empty: none
     std::vector<std::string> loadAssets;  // configured remote resources to load at start-up
     std::string level;  // a level file (in the content folder) played in place of the schedule's
-    bool autoplay = false;  // the bot plays through the game's own input
-    int64_t levels = -1;    // quit once this many levels ended (won or failed); -1: no limit
-    std::string launchUrl;  // the link the application was opened with
+    bool autoplay = false;   // the bot plays through the game's own input
+    int64_t levels = -1;     // quit once this many levels ended (won or failed); -1: no limit
+    std::string screenTour;  // save a PNG of every screen into this folder, then quit
+    std::string launchUrl;   // the link the application was opened with
     std::vector<std::string> launchExtras;  // the launch intent's extras, "KEY=VALUE"
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ads/GameAnalyticsEventManager.h"
+#include "ads/RewardedADButton.h"
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
@@ -54,6 +56,7 @@ void SelectableStoreElement::Initialize(std::shared_ptr<Skin> skin, PurchaseType
     if (DisplaySkinObject* d = displaySkinObject.Get()) d->SetRarity(skin_->rarity);
     if (updateDisplayImageSprite && storeItemImage)
         storeItemImage->sprite = skin_->storeDisplaySprite;
+    if (RewardedADButton* b = rewardedAD.Get()) b->ADLocation = "IndividualSkinUnlock";
     SetPurchaseType(type);
     if (!skin_->IsItemUnlocked()) {
         SetButtonStatus(isStore ? ButtonStatus::LockedHidden : ButtonStatus::Locked);
@@ -104,14 +107,17 @@ void SelectableStoreElement::SetPurchaseType(PurchaseType type) {
 
 void SelectableStoreElement::SetRewardedStatus(bool status) {
     SetActive(rewardedADObject, status);
+    if (RewardedADButton* b = rewardedAD.Get()) b->SetButtonActiveStatus(true, false);
 }
 
 void SelectableStoreElement::OnSelected() {
     switch (purchaseType_) {
         case PurchaseType::Rewarded:
-            // The tile's own video unlock: offered only outside the store, which fills its
-            // pages with owned-or-covered tiles.
+            // The tile's own video unlock (the store itself offers only owned or covered
+            // tiles).
             Platform::Haptics::Selection();
+            if (skin_) GameAnalyticsEventManager::RewardedADShownEvent(skin_->tag);
+            if (RewardedADButton* b = rewardedAD.Get()) b->OnButtonClicked();
             return;
         case PurchaseType::Coins:
             Console::Log("Tried to purchase for coins!");
@@ -175,6 +181,7 @@ void SelectableStoreElement::UnlockThis() {
 }
 
 void SelectableStoreElement::OnRewardedADCompleted() {
+    if (skin_) GameAnalyticsEventManager::RewardedADCompletedEvent(skin_->tag);
     UnlockThis();
 }
 
@@ -189,6 +196,7 @@ void SelectableStoreElement::UpdateSkinButtonStatus(const Skin* worn) {
 }
 
 void SelectableStoreElement::Reflect(FieldVisitor& v) {
+    v.Field("rewardedAD", rewardedAD);
     v.Field("rewardedADObject", rewardedADObject);
     v.Field("displayObject", displayObject);
     v.Field("hiddenObject", hiddenObject);

@@ -20,6 +20,7 @@ class Image;
 namespace Game {
 
 class DisplaySkinObject;
+class RewardedADButton;
 class StorePage;
 
 class SelectableStoreElement : public Engine::Behaviour {
@@ -36,6 +37,7 @@ public:
     // Raised by any tile that unlocks its skin.
     static inline Engine::Event<std::shared_ptr<Skin>> OnSkinUnlocked;
 
+    Engine::Ref<RewardedADButton> rewardedAD;
     Engine::Ref<Engine::GameObject> rewardedADObject;
     Engine::Ref<Engine::GameObject> displayObject;
     Engine::Ref<Engine::GameObject> hiddenObject;

@@ -642,10 +642,13 @@ def start_screen(mgr):
             node("Current World", rt(size=(108, 108)), [image(WHITE, aspect=True)], oid=cur),
             node("Next World", rt(size=(108, 108)), [image(WHITE, aspect=True)], oid=nxt)], oid=row),
     ]
-    tap = node("Tap Hint", rt((0, -420), (900, 260)), [comp("UIPulse", {"amount": 0.05, "rate": 5})], [
-        node("Tap Icon", rt((0, 60), (130, 130)), [image(WHITE, "tap", aspect=True)]),
-        *label("Tap", (0, -60), (900, 130), "TAP TO PLAY", TITLE)])
-    drag = label("Drag", (0, -600), (900, 80), "then drag to steer", BODY, "#FFFFFFE6")
+    # On a dark pill: the track under it is near white.
+    tap = node("Tap Hint", rt((0, -440), (900, 330)), [comp("UIPulse", {"amount": 0.05, "rate": 5})], [
+        node("Tap Back", rt((0, -40), (760, 250)), [image("#2A1B4080", "pill", True)]),
+        node("Tap Icon", rt((0, 150), (130, 130)), [image(WHITE, "tap", aspect=True)]),
+        *label("Tap", (0, 0), (900, 130), "TAP TO PLAY", TITLE),
+        *label("Drag", (0, -100), (900, 80), "then drag to steer", BODY, "#FFFFFFE6")])
+    drag = []
     store = button("Store Button", (150, 190), (230, 230), "", VIDEO, mgr, "ActivateStore",
                    icon="store", anchor=(0, 0), face_oid=store_btn)
     store["children"][1]["children"].append(
@@ -831,7 +834,7 @@ def store_screen(me, mgr):
     kids = [
         button("Close", (120, -130), (160, 160), "", ACCENT, me, "OnXPressed", icon="close", anchor=(0, 1),
                face_oid=close),
-        *label("Title", (0, -130), (600, 130), "STORE", TITLE, WHITE, anchor=(0.5, 1)),
+        *label("Title", (400, -130), (420, 130), "STORE", TITLE, WHITE, anchor=(0, 1), align=3),
         node("Panel", rt((0, 540), (1080, 1080), anchor=(0.5, 0)), [
             comp("ToggleGroup", {"allowSwitchOff": False}, cid=page_group),
             comp("ToggleGroup", {"allowSwitchOff": False}, cid=rarity_group)], [

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ads/GameAnalyticsEventManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Application.h"
 #include "engine/core/EventLog.h"
@@ -57,7 +58,7 @@ void RateMeCanvasControl::OnYesPressed() {
     Platform::Haptics::Selection();
     BackToStart();
     Settings::SetInt("DidRate", 1);
-    EventLog::Write("rate_me", {{"answer", "RateMe_Yes"}});
+    GameAnalyticsEventManager::DesignEvent("RateMe_Yes");
     const std::string url = StoreUrl();
     // The platform's opener takes web and store links only, and starts no shell.
     const bool opened = Engine::Application::OpenURL(url);
@@ -69,7 +70,7 @@ void RateMeCanvasControl::OnNoThanksPressed() {
     answered_ = true;
     Platform::Haptics::Selection();
     BackToStart();
-    EventLog::Write("rate_me", {{"answer", "RateMe_NoThanks"}});
+    GameAnalyticsEventManager::DesignEvent("RateMe_NoThanks");
 }
 
 void RateMeCanvasControl::Activate() {
