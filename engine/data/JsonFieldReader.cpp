@@ -1,6 +1,7 @@
 #include "engine/data/JsonFieldReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -150,11 +151,18 @@ void JsonFieldReader::Field(const char* name, int64_t& v) {
     v = j->get<int64_t>();
 }
 
+float JsonFieldReader::FloatOf(const Json& number) const {
+    const double d = number.get<double>();
+    if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
+        Fail("number out of range for a float");
+    return float(d);
+}
+
 void JsonFieldReader::Field(const char* name, float& v) {
     const Json* j = Lookup(name);
     if (!j) return;
     if (!j->is_number()) Fail(std::string("expected a number, found ") + DescribeJsonType(*j));
-    v = float(j->get<double>());
+    v = FloatOf(*j);
 }
 
 void JsonFieldReader::Field(const char* name, double& v) {
@@ -178,7 +186,7 @@ bool JsonFieldReader::ReadFloats(const char* name, float (&out)[N], const char* 
     bool ok = j->is_array() && j->size() == N;
     for (size_t i = 0; ok && i < N; ++i) ok = (*j)[i].is_number();
     if (!ok) Fail(std::string("expected ") + what + ", found " + DescribeJsonType(*j));
-    for (size_t i = 0; i < N; ++i) out[i] = float((*j)[i].get<double>());
+    for (size_t i = 0; i < N; ++i) out[i] = FloatOf((*j)[i]);
     return true;
 }
 
@@ -212,14 +220,12 @@ void JsonFieldReader::Field(const char* name, Quaternion& v) {
         return true;
     };
     if (numbers(*j, 4)) {
-        v = Quaternion{float((*j)[0].get<double>()), float((*j)[1].get<double>()),
-                       float((*j)[2].get<double>()), float((*j)[3].get<double>())};
+        v = Quaternion{FloatOf((*j)[0]), FloatOf((*j)[1]), FloatOf((*j)[2]), FloatOf((*j)[3])};
         return;
     }
     if (j->is_object() && j->size() == 1 && j->contains("euler") && numbers((*j)["euler"], 3)) {
         const Json& e = (*j)["euler"];
-        v = Quaternion::Euler(float(e[0].get<double>()), float(e[1].get<double>()),
-                              float(e[2].get<double>()));
+        v = Quaternion::Euler(FloatOf(e[0]), FloatOf(e[1]), FloatOf(e[2]));
         return;
     }
     Fail(std::string("expected [x, y, z, w] or {\"euler\": [x, y, z]}, found ") +
@@ -240,8 +246,8 @@ void JsonFieldReader::Field(const char* name, Color& v) {
     if (!ok)
         Fail(std::string("expected [r, g, b], [r, g, b, a] or \"#RRGGBB\", found ") +
              DescribeJsonType(*j));
-    v = Color{float((*j)[0].get<double>()), float((*j)[1].get<double>()),
-              float((*j)[2].get<double>()), j->size() == 4 ? float((*j)[3].get<double>()) : 1.0f};
+    v = Color{FloatOf((*j)[0]), FloatOf((*j)[1]), FloatOf((*j)[2]),
+              j->size() == 4 ? FloatOf((*j)[3]) : 1.0f};
 }
 
 void JsonFieldReader::RefField(const char* name, RefSlot slot) {

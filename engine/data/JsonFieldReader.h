@@ -89,6 +89,9 @@ private:
     const Json* Lookup(const char* name);
     std::string Place() const;  // pointer of the value Lookup returned last
     [[noreturn]] void Fail(const std::string& reason) const;
+    // A JSON number as a float; a number beyond a float's range fails (it would become an
+    // infinity, which a file cannot hold: written back it would read as null).
+    float FloatOf(const Json& number) const;
     void CheckUnknownKeys(const Frame& f) const;
     template <size_t N>
     bool ReadFloats(const char* name, float (&out)[N], const char* what);

@@ -69,6 +69,11 @@ TEST(Config, BadNodesGiveDefaultsWithTheirLogLines) {
          "Error while deserializing config for key sample:\n"},
         {R"({"sample": 12})", Engine::LogLevel::Error,
          "Error while deserializing config for key sample:\n"},
+        // Beyond an integer field's range (a plain cast in the JSON library would be undefined).
+        {R"({"sample": {"count": 1e30, "name": "kept?"}})", Engine::LogLevel::Error,
+         "a number does not fit the integer field"},
+        {R"({"sample": {"inner": {"retries": -3e9}}})", Engine::LogLevel::Error,
+         "a number does not fit the integer field"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);

@@ -92,6 +92,13 @@ const std::vector<BrokenCase> kCases = {
      kScene,
      "/objects/0/components/0/fields/count",
      "out of range"},
+    // A float field cannot hold it: it would be an infinity, written back as null.
+    {"NumberOutOfRangeForAFloat",
+     {{kScene, OneProbe(R"({"speed": 1e39})")}},
+     kScene,
+     kScene,
+     "/objects/0/components/0/fields/speed",
+     "number out of range for a float"},
     {"DuplicateId",
      {{kScene, R"({"objects": [ {"id": 4, "name": "A"}, {"id": 4, "name": "B"} ]})"}},
      kScene,
