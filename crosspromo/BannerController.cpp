@@ -11,6 +11,8 @@ namespace Talvane::CrossPromo {
 
 BannerController::~BannerController() {
     if (auto* receiver = bannerCommunication_.Get()) receiver->SetController(nullptr);
+    // Banners handed out may outlive the controller: they must not call back into it then.
+    for (auto& [id, banner] : banners_) banner->SetRelease(nullptr);
 }
 
 void BannerController::Initialize() {

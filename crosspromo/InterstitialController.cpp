@@ -11,6 +11,9 @@ namespace Talvane::CrossPromo {
 
 InterstitialController::~InterstitialController() {
     if (auto* receiver = platformProxy_.Get()) receiver->SetController(nullptr);
+    // Adverts handed out may outlive the controller (their owners destroy them later): they must
+    // not call back into it then.
+    for (auto& [id, ad] : activeAds_) ad->SetRelease(nullptr);
 }
 
 void InterstitialController::Initialize() {

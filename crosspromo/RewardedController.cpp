@@ -18,6 +18,8 @@ bool ParseBoolean(const std::string& text) {
 
 RewardedController::~RewardedController() {
     if (controller_ == this) controller_ = nullptr;
+    // Adverts handed out may outlive the controller: they must not call back into it then.
+    for (auto& [id, ad] : activeAds_) ad->SetRelease(nullptr);
 }
 
 void RewardedController::Initialize() {
