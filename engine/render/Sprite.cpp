@@ -169,7 +169,16 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& path) {
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Default() {
     auto& slot = DefaultSlot();
-    if (!slot) slot = Load(Paths::dataPath() + "/ui/sprites.atlas.json");
+    if (slot) return slot;
+    constexpr const char* kPath = "ui/sprites.atlas.json";
+    const std::filesystem::path file = std::filesystem::path(Paths::dataPath()) / kPath;
+    // When the content folder is the data folder, content files name this very atlas: it is
+    // the asset database's copy, not a second one (its picture is 2 MB).
+    if (std::filesystem::path(AssetDatabase::FullPath(kPath)).lexically_normal() ==
+        file.lexically_normal())
+        slot = AssetDatabase::Load<SpriteAtlas>(kPath);
+    else
+        slot = Load(file.string());
     return slot;
 }
 

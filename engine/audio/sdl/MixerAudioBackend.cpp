@@ -10,9 +10,14 @@
 
 namespace Engine {
 namespace {
-constexpr int kFrequency = 44100;
-// 512 frames: about 12 ms from a start to the speaker at 44.1 kHz.
-constexpr int kBufferFrames = 512;
+// The game's sounds are 22 050 Hz mono (billow-sfx makes them so): a device opened the same way
+// plays them as they are and keeps each loaded effect at its own size, where 44.1 kHz stereo
+// held four times as much (7.8 MB against 2) for nothing more to hear. Other files are
+// converted when they are loaded, as before.
+constexpr int kFrequency = 22050;
+constexpr int kChannels = 1;
+// 256 frames: about 12 ms from a start to the speaker.
+constexpr int kBufferFrames = 256;
 
 int Level(float v) {
     return int(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * MIX_MAX_VOLUME));
@@ -30,7 +35,7 @@ bool OpenMixer(bool dummy, std::string* why) {
     }
     // Frequency and channel count may differ: sounds are converted to whatever the device
     // takes when they are loaded.
-    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kBufferFrames, nullptr,
+    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
         0) {
         *why = Mix_GetError();
