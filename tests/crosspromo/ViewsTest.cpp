@@ -92,6 +92,22 @@ TEST_F(ViewsTest, AnInterstitialIsShownClickedAndClosedThroughTheWebView) {
     EXPECT_EQ(shown.Count(), 1u);
 }
 
+TEST_F(ViewsTest, AnAdvertHeldPastTheServicesShutDownCanStillBeLetGo) {
+    // Whoever showed an advert may hold it until after the service and its controllers are
+    // gone (the game's objects are destroyed after the framework at quit); letting it go then
+    // touched the freed controller (seen by the address sanitizer).
+    auto interstitial = Ready<Interstitial>(AdUnit::Interstitial, {Entry("A")});
+    auto banner = Ready<Banner>(AdUnit::Banner, {Entry("B")});
+    auto rewarded = Ready<Rewarded>(AdUnit::Rewarded, {Entry("C")});
+    ASSERT_TRUE(interstitial && banner && rewarded);
+    service->Deinitialize();
+    service.reset();
+    interstitial->Destroy();
+    banner->Destroy();
+    rewarded->Destroy();
+    EXPECT_TRUE(interstitial->isDestroyed());
+}
+
 TEST_F(ViewsTest, ARewardedAdvertGrantsTheRewardOnlyWhenWatchedToTheEnd) {
     for (bool watch : {false, true}) {
         SCOPED_TRACE(watch ? "watched" : "closed early");
