@@ -51,17 +51,14 @@ void PresentCanvas::Initialize(bool isFree, std::shared_ptr<Skin> skin) {
 }
 
 void PresentCanvas::Activate() {
-    gameObject()->SetActive(true);
     if (anim && anim->isInitialized()) anim->SetBool("Open", false);
-    SetAnimatorActive(anim.Get(), true);
+    ShowAnimated(anim.Get());
     if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(true, false);
 }
 
 void PresentCanvas::Deactivate() {
-    SetAnimatorActive(anim.Get(), false);
-    if (RewardedADButton* b = adButton.Get())
-        b->SetButtonActiveStatus(false, false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(false, false);
+    HideAnimated(anim.Get());
 }
 
 void PresentCanvas::OnExitAnimationCompleted() {

@@ -90,12 +90,11 @@ void StoreCanvasControl::PageUnlockStatusChanged(bool animating) {
 }
 
 void StoreCanvasControl::Activate() {
-    gameObject()->SetActive(true);
     shown_ = true;
+    ShowAnimated(anim.Get());
     Platform::Haptics::Selection();
     SetStorePage(StorePageType::CharacterDesign);
     Refresh();
-    SetAnimatorActive(anim.Get(), true);
     if (RewardedADButton* b = rewardedButton.Get()) b->SetButtonActiveStatus(true, false);
     EventLog::Write(
         "store_opened",
@@ -247,8 +246,7 @@ void StoreCanvasControl::Deactivate() {
         for (auto& s : skins->AllCharacterDesignSkins())
             if (s && s->IsItemUnlocked()) s->MarkSeen();
     }
-    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    HideAnimated(anim.Get());
 }
 
 void StoreCanvasControl::OnExitAnimationCompleted() {

@@ -54,8 +54,7 @@ void EndGameCanvas::Awake() {
 }
 
 void EndGameCanvas::Activate() {
-    gameObject()->SetActive(true);
-    SetAnimatorActive(anim.Get(), true);
+    ShowAnimated(anim.Get());
     if (RewardedADButton* x3 = collectx3Button.Get()) {
         x3->gameObject()->SetActive(true);
         x3->SetButtonActiveStatus(true, false);

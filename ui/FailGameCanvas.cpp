@@ -39,15 +39,13 @@ void FailGameCanvas::OnSkipADCompleted() {
 }
 
 void FailGameCanvas::Activate() {
-    gameObject()->SetActive(true);
-    SetAnimatorActive(anim.Get(), true);
+    ShowAnimated(anim.Get());
     if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(true, false);
 }
 
 void FailGameCanvas::Deactivate() {
     if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(false, false);
-    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    HideAnimated(anim.Get());
 }
 
 void FailGameCanvas::Reflect(FieldVisitor& v) {

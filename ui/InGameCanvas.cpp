@@ -43,13 +43,11 @@ void InGameCanvas::LateUpdate() {
 }
 
 void InGameCanvas::Activate() {
-    gameObject()->SetActive(true);
-    SetAnimatorActive(anim.Get(), true);
+    ShowAnimated(anim.Get());
 }
 
 void InGameCanvas::Deactivate() {
-    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    HideAnimated(anim.Get());
 }
 
 void InGameCanvas::Reflect(FieldVisitor& v) {

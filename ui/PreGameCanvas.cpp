@@ -137,13 +137,11 @@ void PreGameCanvas::BuildStrip() {
 }
 
 void PreGameCanvas::Activate() {
-    gameObject()->SetActive(true);
-    SetAnimatorActive(anim.Get(), true);
+    ShowAnimated(anim.Get());
 }
 
 void PreGameCanvas::Deactivate() {
-    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    HideAnimated(anim.Get());
 }
 
 void PreGameCanvas::Reflect(FieldVisitor& v) {

@@ -74,14 +74,12 @@ void RateMeCanvasControl::OnNoThanksPressed() {
 }
 
 void RateMeCanvasControl::Activate() {
-    gameObject()->SetActive(true);
     answered_ = false;
-    SetAnimatorActive(anim.Get(), true);
+    ShowAnimated(anim.Get());
 }
 
 void RateMeCanvasControl::Deactivate() {
-    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    HideAnimated(anim.Get());
 }
 
 void RateMeCanvasControl::Reflect(FieldVisitor& v) {

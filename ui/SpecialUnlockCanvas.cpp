@@ -37,16 +37,14 @@ void SpecialUnlockCanvas::OnRewardedADCompleted() {
 }
 
 void SpecialUnlockCanvas::Activate() {
-    gameObject()->SetActive(true);
     answered_ = false;
+    ShowAnimated(anim.Get());
     if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(true, false);
-    SetAnimatorActive(anim.Get(), true);
 }
 
 void SpecialUnlockCanvas::Deactivate() {
     if (RewardedADButton* b = adButton.Get()) b->SetButtonActiveStatus(false, false);
-    SetAnimatorActive(anim.Get(), false);  // the exit animation's end hides the object
-    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+    HideAnimated(anim.Get());
 }
 
 void SpecialUnlockCanvas::Reflect(FieldVisitor& v) {

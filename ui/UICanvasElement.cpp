@@ -13,6 +13,16 @@ void UICanvasElement::SetAnimatorActive(Animator* anim, bool active) {
     ApplyAnimatorActive();
 }
 
+void UICanvasElement::ShowAnimated(Animator* anim) {
+    gameObject()->SetActive(true);
+    SetAnimatorActive(anim, true);
+}
+
+void UICanvasElement::HideAnimated(Animator* anim) {
+    SetAnimatorActive(anim, false);
+    if (!anim || !gameObject()->activeInHierarchy()) gameObject()->SetActive(false);
+}
+
 void UICanvasElement::ApplyAnimatorActive() {
     Animator* a = wishAnimator_.Get();
     if (!haveWish_ || !a || !a->isInitialized() || !a->isActiveAndEnabled()) return;

@@ -24,6 +24,11 @@ protected:
     // has started (in the scene's first moments, or while its object is off); the wish is
     // kept and applied once the animator runs.
     void SetAnimatorActive(Engine::Animator* anim, bool active);
+    // Shows the screen's object and starts its entrance.
+    void ShowAnimated(Engine::Animator* anim);
+    // Starts the exit, whose end event hides the object; hides it at once when nothing would
+    // play (no animator, or the object is already off).
+    void HideAnimated(Engine::Animator* anim);
     // The "Active" last asked for (false before any).
     bool AnimatorActive() const { return haveWish_ && wishActive_; }
 

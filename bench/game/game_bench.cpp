@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/StartupScenes.h"
+#include "bench/game/BenchWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
@@ -43,7 +44,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/gl/GLRenderer.h"
-#include "engine/window/Window.h"
 #include "game/AutoPlayer.h"
 #include "game/GameManager.h"
 #include "game/SceneLoadManager.h"
@@ -180,32 +180,7 @@ void BM_GameFrame_Null(benchmark::State& state) {
 BENCHMARK(BM_GameFrame_Null)->Name("BM_GameFrame/Null")->Unit(benchmark::kMicrosecond);
 
 void BM_GameFrame_OpenGL(benchmark::State& state) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) {
-        state.SkipWithError("no display: run under xvfb-run");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    static std::unique_ptr<Window> window;
-    static std::unique_ptr<GLRenderer> gl;
-    if (!window) {
-        WindowOptions o;
-        o.title = "Billow game benchmark";
-        o.vsync = false;
-        o.resizable = false;
-        std::string why;
-        window = Window::Create(o, &why);
-        if (window) gl = GLRenderer::Create([w = window.get()] { w->SwapBuffers(); }, &why);
-        if (!gl) {
-            state.SkipWithError(("no OpenGL window: " + why).c_str());
-            for (auto _ : state) {
-            }
-            return;
-        }
-    }
-    Screen::SetResolution(window->pixelWidth(), window->pixelHeight());
-    GameFrame(state, gl.get());
+    if (Engine::GLRenderer* gl = BillowBench::BenchWindow(state)) GameFrame(state, gl);
 }
 BENCHMARK(BM_GameFrame_OpenGL)
     ->Name("BM_GameFrame/OpenGL")

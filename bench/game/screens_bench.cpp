@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/StartupScenes.h"
+#include "bench/game/BenchWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
@@ -33,7 +34,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/gl/GLRenderer.h"
-#include "engine/window/Window.h"
 #include "game/GameManager.h"
 #include "game/SceneLoadManager.h"
 #include "store/CurrencyManager.h"
@@ -167,32 +167,7 @@ void BM_WinFrame_Null(benchmark::State& state) {
 BENCHMARK(BM_WinFrame_Null)->Name("BM_WinFrame/Null")->Unit(benchmark::kMicrosecond);
 
 void BM_WinFrame_OpenGL(benchmark::State& state) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) {
-        state.SkipWithError("no display: run under xvfb-run");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    static std::unique_ptr<Window> window;
-    static std::unique_ptr<GLRenderer> gl;
-    if (!window) {
-        WindowOptions o;
-        o.title = "Billow screens benchmark";
-        o.vsync = false;
-        o.resizable = false;
-        std::string why;
-        window = Window::Create(o, &why);
-        if (window) gl = GLRenderer::Create([w = window.get()] { w->SwapBuffers(); }, &why);
-        if (!gl) {
-            state.SkipWithError(("no OpenGL window: " + why).c_str());
-            for (auto _ : state) {
-            }
-            return;
-        }
-    }
-    Screen::SetResolution(window->pixelWidth(), window->pixelHeight());
-    WinFrame(state, gl.get());
+    if (Engine::GLRenderer* gl = BillowBench::BenchWindow(state)) WinFrame(state, gl);
 }
 BENCHMARK(BM_WinFrame_OpenGL)
     ->Name("BM_WinFrame/OpenGL")
