@@ -511,7 +511,7 @@ def store_display():
                 comp("CharacterGraphicSpawner", {"defaultPlayerModel": GIRL, "layerSet": 0})])]),
         confetti("Confetti L", c1, 7, [-1.2, 0.3, 0.4]),
         confetti("Confetti R", c2, 8, [1.2, 0.3, 0.4]),
-        obj("Store Camera", oid=cam, pos=[0, 1.45, -7.2], rot=[10.5, 0, 0], comps=[
+        obj("Store Camera", oid=cam, pos=[0, 1.2, -8.4], rot=[10.4, 0, 0], comps=[
             comp("VirtualCamera", {"fieldOfView": 38, "priority": 30, "damping": [0, 0, 0]})])])]})
 
 
