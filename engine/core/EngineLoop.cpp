@@ -159,7 +159,10 @@ void EngineLoop::Reset() {
     Routines::Reset();
     SceneManager::Reset();
     Lifecycle::Reset();
-    MainThreadQueue::Reset();
+    // Dropped work may post more (a dropped task routine faults its task, and the awaiters'
+    // resumptions are posted): drop until nothing is left.
+    do MainThreadQueue::Reset();
+    while (MainThreadQueue::Pending() > 0);
     ForSystems([](EngineSystem* sys) { sys->OnReset(); });
     Time::Reset();
     LoopState& s = L();

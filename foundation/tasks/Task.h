@@ -31,6 +31,9 @@
 // - A task's completion source that goes away without completing it faults it with
 //   AbandonedTaskException, so no awaiter waits for ever. A task routine suspended on a task
 //   that never completes stays suspended (its frame is kept), as its awaiters do.
+// - A task routine's resumption that is dropped unrun (the engine resetting its queue) takes
+//   the routine's frame with it: its locals are destroyed and its own task is faulted with
+//   AbandonedTaskException, whose awaiters are resumed or dropped in their turn.
 // - A faulted task nobody awaits stays silent: whoever starts one without awaiting it
 //   (fire and forget) looks at its outcome in a ContinueWith.
 
@@ -54,6 +57,16 @@ namespace internal {
 template <class T>
 struct TaskPromiseBase {
     std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
+
+    TaskPromiseBase() = default;
+    TaskPromiseBase(const TaskPromiseBase&) = delete;
+    TaskPromiseBase& operator=(const TaskPromiseBase&) = delete;
+    // A frame ends before its routine did only when its resumption was dropped: nothing will
+    // finish the task now.
+    ~TaskPromiseBase() {
+        if (!state->IsCompleted())
+            state->TrySetException(std::make_exception_ptr(AbandonedTaskException()));
+    }
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     // The frame goes away as soon as the routine is over; the state outlives it.
@@ -85,6 +98,24 @@ struct TaskPromise<void> : TaskPromiseBase<void> {
     void return_void() { state->TrySetResult(); }
 };
 
+// Owns a suspended task routine's frame until the frame is resumed; destroyed before that, it
+// destroys the frame, which nothing could resume any more.
+class SuspendedFrame {
+public:
+    explicit SuspendedFrame(std::coroutine_handle<> frame) : frame_(frame) {}
+    SuspendedFrame(const SuspendedFrame&) = delete;
+    SuspendedFrame& operator=(const SuspendedFrame&) = delete;
+    ~SuspendedFrame() {
+        if (frame_) frame_.destroy();
+    }
+    void Resume() {
+        if (auto frame = std::exchange(frame_, nullptr)) frame.resume();
+    }
+
+private:
+    std::coroutine_handle<> frame_;
+};
+
 template <class T>
 struct TaskAwaiter {
     std::shared_ptr<TaskState<T>> state;
@@ -94,7 +125,13 @@ struct TaskAwaiter {
     void await_suspend(Engine::Routine::Handle routine) const {
         Engine::Wait::Until([s = state] { return s->IsCompleted(); }).await_suspend(routine);
     }
-    // From a task routine or any other coroutine: resumed from the main thread's queue.
+    // From a task routine: resumed from the main thread's queue, which holds its frame till then.
+    template <class U>
+    void await_suspend(std::coroutine_handle<TaskPromise<U>> waiting) const {
+        state->AddContinuation(
+            [frame = std::make_shared<SuspendedFrame>(waiting)] { frame->Resume(); });
+    }
+    // From any other coroutine, whose frame its own type owns: resumed from the same queue.
     void await_suspend(std::coroutine_handle<> waiting) const {
         state->AddContinuation([waiting] { waiting.resume(); });
     }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/EngineLoop.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
@@ -32,6 +34,11 @@ Task<int> AddOne(Task<int> inner, std::vector<std::string>* trace) {
 Task<void> Throws() {
     throw std::invalid_argument("no such kind");
     co_return;
+}
+
+// Keeps `held` in its frame while it awaits `inner`.
+Task<int> HoldWhileAwaiting(std::shared_ptr<int> held, Task<int> inner) {
+    co_return co_await inner + *held;
 }
 
 Engine::Routine AwaitInRoutine(Task<int> task, std::optional<int>* seen) {
@@ -164,6 +171,35 @@ TEST_F(TaskTest, DelayCompletesAfterItsTimeAndGameTimeHoldsAtTimeScaleZero) {
     Task<void> dropped = Delay(10.0f);
     Engine::Routines::Reset();
     EXPECT_TRUE(dropped.IsFaulted());
+}
+
+// An engine reset drops the resumption of a routine whose task completed (or was given up):
+// that frame goes with it, then the frames awaiting it, each task faulted as abandoned; their
+// locals are released instead of kept by frames nothing can resume.
+TEST_F(TaskTest, ResetDestroysTheTaskRoutinesWhoseResumptionItDrops) {
+    const std::vector<
+        std::pair<const char*, std::function<void(std::optional<TaskCompletionSource<int>>&)>>>
+        cases = {
+            {"completed", [](auto& s) { s->TrySetResult(1); }},
+            {"source dropped", [](auto& s) { s.reset(); }},
+        };
+    for (const auto& [name, complete] : cases) {
+        SCOPED_TRACE(name);
+        std::optional<TaskCompletionSource<int>> source;
+        source.emplace();
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        Task<int> inner = HoldWhileAwaiting(held, source->GetTask());
+        Task<int> outer = HoldWhileAwaiting(std::move(held), inner);
+        complete(source);
+        Engine::EngineLoop::Reset();
+        EXPECT_TRUE(watch.expired()) << "a frame outlived the reset";
+        for (const Task<int>* task : {&inner, &outer}) {
+            ASSERT_TRUE(task->IsFaulted());
+            EXPECT_EQ(task->ErrorMessage(), AbandonedTaskException().what());
+        }
+        EXPECT_EQ(Engine::MainThreadQueue::Pending(), 0u);
+    }
 }
 
 TEST_F(TaskTest, EmptyTaskRefusesToBeRead) {
