@@ -31,10 +31,6 @@ using Utils::Log;
 namespace {
 constexpr const char* kNet = IronSourceProvider::AdMediationName;
 
-void AddToCounter(const char* key, int delta) {
-    Engine::Settings::SetInt(key, Engine::Settings::GetInt(key, 0) + delta);
-}
-
 std::string Without(std::string s, std::string_view chars) {
     s.erase(std::remove_if(s.begin(), s.end(),
                            [&](char c) { return chars.find(c) != std::string_view::npos; }),
@@ -231,34 +227,13 @@ bool IronSourceProvider::IsInterstitialReady(const std::string& placement) {
     return false;
 }
 
-void IronSourceProvider::ShowAdWithLocation(const std::string& placement) {
-    if (isAdShow) {
-        useInterstitialAsVideo = false;
-        return;
-    }
-    if (!PlacementMediationSdk::IsInterstitialPlacementCapped(placement) &&
-        PlacementMediationSdk::IsInterstitialReady()) {
-        lastInterstitialPlacement = placement;
-        isAdShow = true;
-        interstitialDisplayed_ = false;
-        uint64_t show = ++interstitialShow_;
-        AdEventLog::Write("ad_show", kNet, "interstitial", "interstitial", placement,
-                          {{"substitute", useInterstitialAsVideo}});
-        PlacementMediationSdk::ShowInterstitial(placement);
-        StartCoroutine(Delayed::Realtime(kFullscreenTimeoutSeconds, [this, show] {
-            if (!isAdShow || show != interstitialShow_) return;
-            Log::Info(
-                "IronSourceProvider :: ShowAdWithLocation :: no close from the SDK, ending the "
-                "advert");
-            EndInterstitial(show, !interstitialDisplayed_);
-        }));
-        return;
-    }
-    useInterstitialAsVideo = false;
-    if (!whileCachingInterstitial) {
-        LoadInterstitial();
-        isAdShow = false;
-    }
+bool IronSourceProvider::CanShowInterstitial(const std::string& placement) {
+    return !PlacementMediationSdk::IsInterstitialPlacementCapped(placement) &&
+           PlacementMediationSdk::IsInterstitialReady();
+}
+
+void IronSourceProvider::ShowInterstitialOnSdk(const std::string& placement) {
+    PlacementMediationSdk::ShowInterstitial(placement);
 }
 
 void IronSourceProvider::OnInterstitialAdReady() {
@@ -275,17 +250,7 @@ void IronSourceProvider::OnInterstitialAdLoadFailed(const std::string& error) {
 }
 
 void IronSourceProvider::OnInterstitialAdOpened() {
-    if (!isAdShow || interstitialDisplayed_) return;
-    interstitialDisplayed_ = true;
-    if (useInterstitialAsVideo) {
-        AdEventLog::Write("ad_displayed", kNet, "interstitial", "interstitial",
-                          lastRewardedPlacement, {{"real", false}});
-        if (videos_.Display(substituteFor_)) VideoDisplayEvent.Invoke(lastRewardedPlacement, false);
-    } else {
-        AdEventLog::Write("ad_displayed", kNet, "interstitial", "interstitial",
-                          lastInterstitialPlacement);
-        InterstitialDisplayEvent.Invoke(lastInterstitialPlacement);
-    }
+    OnInterstitialDisplayed();
 }
 
 void IronSourceProvider::OnInterstitialAdShowSucceeded() {
@@ -294,42 +259,16 @@ void IronSourceProvider::OnInterstitialAdShowSucceeded() {
 
 void IronSourceProvider::OnInterstitialAdClicked() {
     Log::Info("IronSourceProvider :: OnInterstitialAdClicked");
-    AdEventLog::Write("ad_click", kNet, "interstitial", "interstitial",
-                      useInterstitialAsVideo ? lastRewardedPlacement : lastInterstitialPlacement);
-    if (useInterstitialAsVideo)
-        VideoClickEvent.Invoke(false);
-    else
-        InterstitialClickedEvent.Invoke();
-}
-
-void IronSourceProvider::EndInterstitial(uint64_t show, bool failed) {
-    if (!isAdShow || show != interstitialShow_) return;
-    isAdShow = false;
-    if (useInterstitialAsVideo) {
-        useInterstitialAsVideo = false;
-        if (failed)
-            FinishVideo(substituteFor_, VideoOutcome::Fail, lastRewardedPlacement + "_interstitial",
-                        false);
-        else
-            FinishVideo(substituteFor_, VideoOutcome::Success, lastRewardedPlacement, false);
-    } else {
-        AdEventLog::Write(failed ? "ad_show_failed" : "ad_closed", kNet, "interstitial",
-                          "interstitial", lastInterstitialPlacement);
-        if (failed)
-            AdFailEvent.Invoke();
-        else
-            EndOfAdEvent.Invoke();
-    }
-    LoadInterstitial();
+    OnInterstitialClick();
 }
 
 void IronSourceProvider::OnInterstitialAdClosed() {
     Log::Info("IronSourceProvider :: OnInterstitialAdClosed");
-    EndInterstitial(interstitialShow_, false);
+    EndShownInterstitial(false);
 }
 
 void IronSourceProvider::OnInterstitialAdShowFailed(const std::string&) {
-    EndInterstitial(interstitialShow_, true);
+    EndShownInterstitial(true);
 }
 
 // [SECTION] Rewarded video
@@ -367,33 +306,17 @@ void IronSourceProvider::ShowVideo(const std::string& placement) {
     AddToCounter("velmora_showed_video", 1);
     PlacementMediationSdk::ShowRewardedVideo(placement);
     Log::Info("IronSourceProvider :: showRewardedVideo OK");
-    StartCoroutine(Delayed::Realtime(kFullscreenTimeoutSeconds, [this, show] {
-        if (!videos_.IsOpen(show) || !isVideoShowed || show != videos_.latest()) return;
-        Log::Info("IronSourceProvider :: ShowVideo :: no close from the SDK, ending the video");
-        isVideoShowed = false;
-        if (!videos_.Displayed(show)) {
-            AddToCounter("velmora_showed_video", -1);
-            FinishVideo(show, VideoOutcome::Fail, lastRewardedPlacement, true);
-        } else {
-            FinishVideo(show, videos_.Rewarded(show) ? VideoOutcome::Success : VideoOutcome::Cancel,
-                        lastRewardedPlacement, true);
-        }
-    }));
+    StartVideoTimeout(show);
 }
 
 void IronSourceProvider::RewardedVideoAdOpenedEvent() {
     Log::Info("IronSourceProvider :: RewardedVideoAdOpenedEvent");
-    if (!isVideoShowed || !videos_.Display(videos_.latest())) return;
-    AdEventLog::Write("ad_displayed", kNet, "rewarded", "rewarded", lastRewardedPlacement,
-                      {{"real", true}});
-    VideoDisplayEvent.Invoke(lastRewardedPlacement, true);
+    OnVideoDisplayed();
 }
 
 void IronSourceProvider::RewardedVideoAdRewardedEvent(const std::string& placementName) {
     Log::Info("IronSourceProvider :: RewardedVideoAdRewardedEvent :: " + placementName);
-    if (!videos_.IsOpen(videos_.latest())) return;
-    wasRewarded = true;
-    videos_.Reward();
+    OnVideoReward();
 }
 
 void IronSourceProvider::RewardedVideoAdClosedEvent() {
@@ -402,10 +325,7 @@ void IronSourceProvider::RewardedVideoAdClosedEvent() {
     isVideoShowed = false;
     uint64_t show = videos_.latest();
     AdEventLog::Write("ad_closed", kNet, "rewarded", "rewarded", lastRewardedPlacement);
-    StartCoroutine(Delayed::Realtime(kRewardGraceSeconds, [this, show] {
-        FinishVideo(show, videos_.Rewarded(show) ? VideoOutcome::Success : VideoOutcome::Cancel,
-                    lastRewardedPlacement, true);
-    }));
+    StartCoroutine(Delayed::Realtime(kRewardGraceSeconds, [this, show] { EndOfVideo(show); }));
 }
 
 void IronSourceProvider::VideoStartEvent() {
@@ -417,33 +337,7 @@ void IronSourceProvider::VideoEndEvent() {
 
 void IronSourceProvider::RewardedVideoAdShowFailedEvent(const std::string& error) {
     Log::Info("IronSourceProvider :: VideoFailEvent");
-    if (!isVideoShowed) return;
-    isVideoShowed = false;
-    uint64_t show = videos_.latest();
-    AdEventLog::Write("ad_show_failed", kNet, "rewarded", "rewarded", lastRewardedPlacement,
-                      {{"error", error}, {"stage", "play"}});
-    StartCoroutine(Delayed::EndOfFrame([this, show] { WaitBeforeFailVideo(show); }));
-    AddToCounter("velmora_showed_video", -1);
-}
-
-void IronSourceProvider::WaitBeforeFailVideo(uint64_t show) {
-    if (!videos_.IsOpen(show)) return;
-    std::string substitute = lastRewardedPlacement + "_interstitial";
-    if (showInterstitialOnVideoFail && !isAdShow && IsInterstitialReady(substitute)) {
-        useInterstitialAsVideo = true;
-        substituteFor_ = show;
-        ShowAdWithLocation(substitute);
-        if (isAdShow) return;
-        useInterstitialAsVideo = false;
-    }
-    FinishVideo(show, VideoOutcome::Fail, lastRewardedPlacement, true);
-}
-
-void IronSourceProvider::FinishVideo(uint64_t show, VideoOutcome outcome,
-                                     const std::string& placement, bool realVideo) {
-    if (!videos_.Close(show)) return;
-    SendVideoOutcome(*this, outcome, kNet, realVideo ? "rewarded" : "interstitial", placement,
-                     realVideo, true);
+    OnVideoFailedToPlay(error);
 }
 
 // [SECTION] Banner

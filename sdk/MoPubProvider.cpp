@@ -4,7 +4,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/io/Settings.h"
 #include "platform/AttributionSdk.h"
 #include "platform/NativeArray.h"
 #include "platform/NativeClass.h"
@@ -27,14 +26,7 @@ using Platform::Ads::MediationSdk;
 using Utils::Log;
 
 namespace {
-constexpr int kSuccess = static_cast<int>(VideoOutcome::Success);
-constexpr int kCancel = static_cast<int>(VideoOutcome::Cancel);
-constexpr int kFail = static_cast<int>(VideoOutcome::Fail);
 constexpr const char* kNet = MoPubProvider::AdMediationName;
-
-void AddToCounter(const char* key, int delta) {
-    Engine::Settings::SetInt(key, Engine::Settings::GetInt(key, 0) + delta);
-}
 }  // namespace
 
 BILLOW_COMPONENT(MoPubProvider);
@@ -182,33 +174,12 @@ void MoPubProvider::StartCachingInterstitial() {
     if (SdkReady() && !MediationSdk::IsInterstitialReady(interstitialId)) LoadInterstitial();
 }
 
-void MoPubProvider::ShowAdWithLocation(const std::string& placement) {
-    if (isAdShow) {
-        useInterstitialAsVideo = false;
-        return;
-    }
-    if (SdkReady() && MediationSdk::IsInterstitialReady(interstitialId)) {
-        lastInterstitialPlacement = placement;
-        isAdShow = true;
-        interstitialDisplayed_ = false;
-        uint64_t show = ++interstitialShow_;
-        AdEventLog::Write("ad_show", kNet, "interstitial", interstitialId, placement,
-                          {{"substitute", useInterstitialAsVideo}});
-        MediationSdk::ShowInterstitialAd(interstitialId);
-        // A close that never comes must not hold the game: the advert then counts as over.
-        StartCoroutine(Delayed::Realtime(kFullscreenTimeoutSeconds, [this, show] {
-            if (!isAdShow || show != interstitialShow_) return;
-            Log::Info(
-                "MoPubProvider :: ShowAdWithLocation :: no close from the SDK, ending the advert");
-            EndInterstitial(show, !interstitialDisplayed_);
-        }));
-        return;
-    }
-    useInterstitialAsVideo = false;
-    if (!whileCachingInterstitial) {
-        LoadInterstitial();
-        isAdShow = false;
-    }
+bool MoPubProvider::CanShowInterstitial(const std::string&) {
+    return SdkReady() && MediationSdk::IsInterstitialReady(interstitialId);
+}
+
+void MoPubProvider::ShowInterstitialOnSdk(const std::string&) {
+    MediationSdk::ShowInterstitialAd(interstitialId);
 }
 
 void MoPubProvider::OnInterstitialLoaded(const std::string& unit) {
@@ -220,52 +191,17 @@ void MoPubProvider::OnInterstitialLoaded(const std::string& unit) {
 }
 
 void MoPubProvider::OnInterstitialShown(const std::string& unit) {
-    if (unit != interstitialId || !isAdShow || interstitialDisplayed_) return;  // repeats too
-    interstitialDisplayed_ = true;
-    if (useInterstitialAsVideo) {
-        AdEventLog::Write("ad_displayed", kNet, "interstitial", unit, lastRewardedPlacement,
-                          {{"real", false}});
-        if (videos_.Display(substituteFor_)) VideoDisplayEvent.Invoke(lastRewardedPlacement, false);
-    } else {
-        AdEventLog::Write("ad_displayed", kNet, "interstitial", unit, lastInterstitialPlacement);
-        InterstitialDisplayEvent.Invoke(lastInterstitialPlacement);
-    }
+    if (unit == interstitialId) OnInterstitialDisplayed();
 }
 
 void MoPubProvider::OnInterstitialClicked(const std::string& unit) {
-    if (unit != interstitialId) return;
-    AdEventLog::Write("ad_click", kNet, "interstitial", unit,
-                      useInterstitialAsVideo ? lastRewardedPlacement : lastInterstitialPlacement);
-    if (useInterstitialAsVideo)
-        VideoClickEvent.Invoke(false);
-    else
-        InterstitialClickedEvent.Invoke();
-}
-
-void MoPubProvider::EndInterstitial(uint64_t show, bool failed) {
-    if (!isAdShow || show != interstitialShow_) return;
-    isAdShow = false;
-    if (useInterstitialAsVideo) {
-        useInterstitialAsVideo = false;
-        if (failed)
-            FinishVideo(substituteFor_, kFail, lastRewardedPlacement + "_interstitial", false);
-        else
-            FinishVideo(substituteFor_, kSuccess, lastRewardedPlacement, false);
-    } else {
-        AdEventLog::Write(failed ? "ad_show_failed" : "ad_closed", kNet, "interstitial",
-                          interstitialId, lastInterstitialPlacement);
-        if (failed)
-            AdFailEvent.Invoke();
-        else
-            EndOfAdEvent.Invoke();
-    }
-    LoadInterstitial();
+    if (unit == interstitialId) OnInterstitialClick();
 }
 
 void MoPubProvider::OnInterstitialDismissed(const std::string& unit) {
     if (unit != interstitialId) return;
     if (isAdShow) {
-        EndInterstitial(interstitialShow_, false);
+        EndShownInterstitial(false);
         return;
     }
     // A dismissal with nothing on screen repeats one already handled: it must not end a load
@@ -276,7 +212,7 @@ void MoPubProvider::OnInterstitialDismissed(const std::string& unit) {
 void MoPubProvider::OnInterstitialFailed(const std::string& unit, const std::string& error) {
     if (unit != interstitialId) return;
     if (isAdShow) {
-        EndInterstitial(interstitialShow_, true);
+        EndShownInterstitial(true);
         return;
     }
     whileCachingInterstitial = false;
@@ -319,45 +255,12 @@ void MoPubProvider::ShowVideo(const std::string& placement) {
     wasRewarded = false;
     AddToCounter("velmora_showed_video", 1);
     MediationSdk::ShowRewardedVideo(rewardedId, "");
-    StartCoroutine(Delayed::Realtime(kFullscreenTimeoutSeconds, [this, show] {
-        if (!videos_.IsOpen(show) || !isVideoShowed || show != videos_.latest()) return;
-        Log::Info("MoPubProvider :: ShowVideo :: no close from the SDK, ending the video");
-        isVideoShowed = false;
-        if (!videos_.Displayed(show)) {
-            AddToCounter("velmora_showed_video", -1);
-            FinishVideo(show, kFail, lastRewardedPlacement, true);
-        } else {
-            EndOfVideo(show);
-        }
-        LoadRewarded();
-    }));
+    StartVideoTimeout(show);
 }
 
-void MoPubProvider::WaitBeforeFailVideo(uint64_t show) {
-    if (!videos_.IsOpen(show)) return;
-    // A substitute needs the interstitial unit free: with one on screen it could not be
-    // shown, and the video's outcome would never come.
-    if (FirebaseRemoteConfig::GetValueForKey("VELMORA_SHOW_INTERSTITIAL_WHEN_VIDEO_FAIL") ==
-            "TRUE" &&
-        !isAdShow && IsInterstitialReady(lastRewardedPlacement)) {
-        useInterstitialAsVideo = true;
-        substituteFor_ = show;
-        ShowAdWithLocation(lastRewardedPlacement + "_interstitial");
-        if (isAdShow) return;
-        useInterstitialAsVideo = false;
-    }
-    FinishVideo(show, kFail, lastRewardedPlacement, true);
-}
-
-void MoPubProvider::FinishVideo(uint64_t show, int outcome, const std::string& placement,
-                                bool realVideo) {
-    if (!videos_.Close(show)) return;
-    SendVideoOutcome(*this, static_cast<VideoOutcome>(outcome), kNet,
-                     realVideo ? rewardedId : interstitialId, placement, realVideo, true);
-}
-
-void MoPubProvider::EndOfVideo(uint64_t show) {
-    FinishVideo(show, videos_.Rewarded(show) ? kSuccess : kCancel, lastRewardedPlacement, true);
+bool MoPubProvider::SubstituteForFailedVideo() {
+    return FirebaseRemoteConfig::GetValueForKey("VELMORA_SHOW_INTERSTITIAL_WHEN_VIDEO_FAIL") ==
+           "TRUE";
 }
 
 void MoPubProvider::OnRewardedVideoLoaded(const std::string& unit) {
@@ -377,16 +280,11 @@ void MoPubProvider::OnRewardedVideoFailed(const std::string& unit, const std::st
 }
 
 void MoPubProvider::OnRewardedVideoShown(const std::string& unit) {
-    if (unit != rewardedId || !isVideoShowed || !videos_.Display(videos_.latest())) return;
-    AdEventLog::Write("ad_displayed", kNet, "rewarded", unit, lastRewardedPlacement,
-                      {{"real", true}});
-    VideoDisplayEvent.Invoke(lastRewardedPlacement, true);
+    if (unit == rewardedId) OnVideoDisplayed();
 }
 
 void MoPubProvider::OnRewardedVideoReceivedReward(const std::string& unit) {
-    if (unit != rewardedId || !videos_.IsOpen(videos_.latest())) return;
-    wasRewarded = true;
-    videos_.Reward();
+    if (unit == rewardedId) OnVideoReward();
 }
 
 void MoPubProvider::OnRewardedVideoClosed(const std::string& unit) {
@@ -411,13 +309,7 @@ void MoPubProvider::OnRewardedVideoExpired(const std::string& unit) {
 }
 
 void MoPubProvider::OnRewardedVideoFailedToPlay(const std::string& unit, const std::string& error) {
-    if (unit != rewardedId || !isVideoShowed) return;
-    isVideoShowed = false;
-    uint64_t show = videos_.latest();
-    AdEventLog::Write("ad_show_failed", kNet, "rewarded", unit, lastRewardedPlacement,
-                      {{"error", error}, {"stage", "play"}});
-    StartCoroutine(Delayed::EndOfFrame([this, show] { WaitBeforeFailVideo(show); }));
-    AddToCounter("velmora_showed_video", -1);
+    if (unit == rewardedId) OnVideoFailedToPlay(error);
 }
 
 // [SECTION] Retries

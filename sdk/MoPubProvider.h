@@ -8,7 +8,7 @@
 // - every rewarded-video request ends in exactly one of success, cancel and failure, and
 //   every interstitial shown in exactly one close or failure, also when the SDK repeats a
 //   callback or never sends its close (after kFullscreenTimeoutSeconds of real time the
-//   advert counts as closed);
+//   advert counts as closed; MediationProvider, which the second adapter shares);
 // - a reward is paid at most once per video shown;
 // - at most one load retry waits per unit, after 0, 2, 4 … seconds, never more than
 //   kMaxRetryDelaySeconds.
@@ -21,55 +21,42 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Behaviour.h"
 #include "engine/core/Routine.h"
-#include "sdk/IAdsProvider.h"
-#include "sdk/VideoOutcomes.h"
+#include "sdk/MediationProvider.h"
 
 namespace Tessaro::HyperCasual {
 
 class AdImpressionTracker;
 
-class MoPubProvider final : public Engine::Behaviour, public IAdsProvider {
+class MoPubProvider final : public MediationProvider {
 public:
+    MoPubProvider() : MediationProvider(AdMediationName, kObjectName) {}
+
     static constexpr const char* AdMediationName = "MoPub";
     static constexpr const char* kObjectName = "MoPubProvider";
     static constexpr float kMaxRetryDelaySeconds = 60.0f;
-    static constexpr float kFullscreenTimeoutSeconds = 90.0f;
-    // A reward callback that comes this long after the close still counts.
-    static constexpr float kRewardGraceSeconds = 1.0f;
 
     void Initialize(const std::vector<std::string>& ids, bool autoInterstitialCaching) override;
     void SetConsent(bool hasConsent) override { consent = hasConsent; }
     void StartCachingInterstitial() override;
     bool IsInterstitialReady(const std::string& placement) override;
-    void ShowAdWithLocation(const std::string& placement) override;
     bool IsVideoAvailable(const std::string& placement) override;
-    bool IsVideoShowed() override { return isVideoShowed; }
     void ShowVideo(const std::string& placement) override;
     void ShowBanner() override;
     void HideBanner() override;
 
-    bool IsAdShowed() const { return isAdShow; }
     // Applies the social network's data-processing option when true.
     void ChangeConsent(bool changeConsent);
 
     void OnDestroy() override;
 
     // State, as the mediation SDK's units go through it.
-    bool wasRewarded = false;
-    bool isVideoShowed = false;
     bool isBannerCached = false;
     bool bannerShowed = false;
     bool isBannerCaching = false;
     bool consent = false;
     bool autoInterstitialCaching = false;
-    bool isAdShow = false;
-    bool whileCachingInterstitial = false;
-    bool useInterstitialAsVideo = false;
     bool whileVideoCaching = false;
-    std::string lastInterstitialPlacement;
-    std::string lastRewardedPlacement;
     int videoFailCount = 0;
     int interstitialFailCoint = 0;
     std::string rewardedId, interstitialId, bannerId;
@@ -105,23 +92,20 @@ public:
 private:
     class SdkListener;
 
-    void LoadInterstitial();
+    std::string InterstitialUnit() const override { return interstitialId; }
+    std::string RewardedUnit() const override { return rewardedId; }
+    bool CanShowInterstitial(const std::string& placement) override;
+    void ShowInterstitialOnSdk(const std::string& placement) override;
+    void LoadInterstitial() override;
+    bool SubstituteForFailedVideo() override;
+    void OnVideoTimedOut() override { LoadRewarded(); }
     void LoadRewarded();
     void LoadBanner();
     void hideBanner();
     void LoadAdAfterFail(bool isRewarded);
-    void WaitBeforeFailVideo(uint64_t show);
-    // Sends the outcome of rewarded-video request `show` once; later calls do nothing.
-    void FinishVideo(uint64_t show, int outcome, const std::string& placement, bool realVideo);
-    void EndOfVideo(uint64_t show);
-    void EndInterstitial(uint64_t show, bool failed);
     bool SdkReady() const;
 
     std::shared_ptr<SdkListener> listener_;
-    VideoOutcomes videos_;
-    uint64_t substituteFor_ = 0;  // the request an interstitial stands in for
-    uint64_t interstitialShow_ = 0;
-    bool interstitialDisplayed_ = false;
     Engine::RoutineHandle videoRetry_, interstitialRetry_;
 };
 
