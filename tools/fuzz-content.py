@@ -38,7 +38,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WRONG_VALUES = [None, -1, 0, 1e30, -2147483649, "x", [], {}, True]
 # Formats whose readers check the whole file, so that any cut is an error they must report.
-WHOLE_FILE_CHECKED = (".json", ".png", ".jpg", ".jpeg", ".ttf", ".otf")
+WHOLE_FILE_CHECKED = (".json", ".png", ".jpg", ".jpeg", ".ttf", ".otf", ".wav")
 # Frames of the runs tried in turn until one opens the damaged file.
 FRAME_LADDER = (3, 240)
 NOT_CONTENT = ("README.md", "LICENSE")

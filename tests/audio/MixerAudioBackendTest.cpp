@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "engine/audio/WavHeader.h"
 #include "engine/audio/sdl/MixerAudioBackend.h"
 #include "engine/io/IoTestSupport.h"
 #include "engine/io/Paths.h"
@@ -48,6 +51,80 @@ std::string Wav(int rate, int channels, double seconds) {
         for (int c = 0; c < channels; ++c)
             Put(s, uint32_t(int16_t(8000 * std::sin(i * 0.05))) & 0xffff, 2);
     return s;
+}
+
+// `s` with the `bytes`-byte little-endian field at `at` set to `v`.
+std::string With(std::string s, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
+    return s;
+}
+
+std::optional<Engine::WavHeader> ReadWav(const std::string& file, std::string* error) {
+    return Engine::WavHeader::Read(
+        {reinterpret_cast<const unsigned char*>(file.data()), file.size()}, error);
+}
+
+// Whole files pass, whatever their layout; damage is named, with the words a reader looks for.
+TEST(WavHeaderTest, AWholeFilePassesAndDamageIsNamed) {
+    const std::string good = Wav(22050, 1, 0.2);  // fmt at 12, data at 36, samples at 44
+    const uint32_t samples = uint32_t(good.size() - 44);
+    std::string error;
+    auto h = ReadWav(good, &error);
+    ASSERT_TRUE(h) << error;
+    EXPECT_EQ(h->encoding, Engine::WavHeader::kPcm);
+    EXPECT_EQ(h->channels, 1);
+    EXPECT_EQ(h->sampleRate, 22050u);
+    EXPECT_EQ(h->dataOffset, 44u);
+    EXPECT_EQ(h->dataBytes, samples);
+
+    // A LIST chunk of odd length (with its pad byte) before the data, bytes after the RIFF
+    // chunk, and an extensible header naming PCM.
+    std::string list = "LIST" + std::string("\x03\0\0\0abc\0", 8);
+    std::string withList = With(good.substr(0, 36) + list + good.substr(36), 4,
+                                uint32_t(good.size() + list.size() - 8), 4);
+    std::string extensible = good.substr(0, 16) + std::string("\x28\0\0\0", 4) +
+                             With(good.substr(20, 16), 0, 0xFFFE, 2) +
+                             std::string("\x16\0\x10\0\x04\0\0\0\x01\0", 10) +
+                             std::string(14, '\0') + good.substr(36);
+    extensible = With(extensible, 4, uint32_t(extensible.size() - 8), 4);
+    for (auto& [name, file, dataOffset] : std::vector<std::tuple<const char*, std::string, int>>{
+             {"list chunk", withList, 44 + 12},
+             {"trailing bytes", good + "ID3 tag", 44},
+             {"extensible", extensible, 44 + 24}}) {
+        SCOPED_TRACE(name);
+        auto read = ReadWav(file, &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->encoding, Engine::WavHeader::kPcm);
+        EXPECT_EQ(read->dataOffset, uint64_t(dataOffset));
+        EXPECT_EQ(read->dataBytes, samples);
+    }
+
+    const std::vector<std::tuple<const char*, std::string, const char*>> damaged = {
+        {"empty", "", "too short"},
+        {"other container", "RIFX" + good.substr(4), "not a RIFF/WAVE"},
+        {"cut in the samples", good.substr(0, good.size() / 2), "cut short"},
+        {"RIFF length grown", With(good, 4, uint32_t(good.size()), 4), "cut short"},
+        {"data length grown",
+         With(With(good, 40, samples + 2, 4), 4, uint32_t(good.size() + 1 - 8), 4) + '\0',
+         "'data' chunk"},
+        {"data of half a frame", With(good, 40, samples - 1, 4), "whole number"},
+        {"no channels", With(good, 22, 0, 2), "0 channels"},
+        {"no sample rate", With(good, 24, 0, 4), "sample rate of 0"},
+        {"12-bit samples", With(good, 34, 12, 2), "12 bits"},
+        {"frame size", With(good, 32, 4, 2), "frames of 4 bytes"},
+        {"byte rate", With(good, 28, 1234, 4), "1234 bytes a second"},
+        {"unknown encoding", With(good, 20, 0x55, 2), "encoding 85"},
+        {"short format chunk", With(good, 16, 14, 4), "14 bytes"},
+        {"no data chunk", With(good.substr(0, 36), 4, 28, 4), "no sound data"},
+        {"no format chunk", With(good.substr(0, 12) + good.substr(36), 4, samples + 12, 4),
+         "no format chunk"},
+    };
+    for (auto& [name, file, words] : damaged) {
+        SCOPED_TRACE(name);
+        error.clear();
+        EXPECT_FALSE(ReadWav(file, &error));
+        EXPECT_NE(error.find(words), std::string::npos) << error;
+    }
 }
 
 class MixerAudioBackendTest : public ::testing::Test {
@@ -93,6 +170,9 @@ TEST_F(MixerAudioBackendTest, DamagedFilesAreRefusedWithAReason) {
         {"no-data.wav", good.substr(0, 36)},
         {"bad-format.wav", good.substr(0, 20) + std::string("\x07\x00", 2) + good.substr(22)},
         {"zero-channels.wav", good.substr(0, 22) + std::string("\x00\x00", 2) + good.substr(24)},
+        // SDL's loader alone plays these two.
+        {"cut-short.wav", good.substr(0, good.size() - 100)},
+        {"data-past-the-end.wav", With(good, 40, uint32_t(good.size()), 4)},
         {"ogg-garbage.ogg", "OggS" + std::string(200, '\x5a')},
         {"missing.wav", ""},
     };

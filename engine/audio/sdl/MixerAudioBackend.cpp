@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/audio/Audio.h"
+#include "engine/audio/WavHeader.h"
 
 namespace Engine {
 namespace {
@@ -113,6 +114,21 @@ int MixerAudioBackend::LoadEffect(const std::string& path, double* seconds, std:
         SDL_RWclose(rw);
         if (error) *error = "neither a WAV nor an OGG file";
         return -1;
+    }
+    // SDL's WAV loader plays what it finds of a damaged file without a word.
+    if (std::memcmp(magic, "RIFF", 4) == 0) {
+        std::string why;
+        Sint64 size = SDL_RWsize(rw);
+        auto readAt = [rw](uint64_t offset, unsigned char* out, size_t n) -> size_t {
+            if (SDL_RWseek(rw, Sint64(offset), RW_SEEK_SET) < 0) return 0;
+            return SDL_RWread(rw, out, 1, n);
+        };
+        if (size < 0 || !WavHeader::Read(uint64_t(size), readAt, &why) ||
+            SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
+            SDL_RWclose(rw);
+            if (error) *error = "damaged WAV file: " + (why.empty() ? SDL_GetError() : why);
+            return -1;
+        }
     }
     Mix_Chunk* c = Mix_LoadWAV_RW(rw, 1);
     if (!c) {
