@@ -10,7 +10,8 @@
 //
 // Counters: render_cpu_ms (gathering and submission in the render system, per frame),
 // gl_submit_ms (the OpenGL backend's share of it), process_cpu_ms (CPU of every thread, the
-// software rasteriser's workers included), draw_calls, triangles, meshes_drawn.
+// software rasteriser's workers included), draw_calls, triangles, meshes_drawn, ui_uploads
+// (times a frame sent the interface's vertices to the GPU: 0 while the screen is unchanged).
 
 #include <benchmark/benchmark.h>
 
@@ -248,6 +249,7 @@ void RunLevel(benchmark::State& state, IRenderer* renderer, GLRenderer* gl) {
         double cpu = 0, submit = 0, draws = 0, tris = 0, drawn = 0;
         int frame = 0;
         const double cpuStart = ProcessCpuMs();
+        const uint64_t uploadsStart = gl ? gl->uiUploads() : 0;
         for (auto _ : state) {
             level.Step(frame++);
             EngineLoop::RunFrame();
@@ -262,7 +264,10 @@ void RunLevel(benchmark::State& state, IRenderer* renderer, GLRenderer* gl) {
         const double n = double(state.iterations());
         state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / n;
         state.counters["render_cpu_ms"] = cpu / n;
-        if (gl) state.counters["gl_submit_ms"] = submit / n;
+        if (gl) {
+            state.counters["gl_submit_ms"] = submit / n;
+            state.counters["ui_uploads"] = double(gl->uiUploads() - uploadsStart) / n;
+        }
         state.counters["draw_calls"] = draws / n;
         state.counters["triangles"] = tris / n;
         state.counters["meshes_drawn"] = drawn / n;

@@ -15,6 +15,7 @@ void RenderFrame::Clear() {
     shadows.clear();
     uiVertices.clear();
     uiCommands.clear();
+    uiRevision = 0;
 }
 
 uint64_t RenderFrame::TriangleCount() const {

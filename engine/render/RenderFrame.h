@@ -77,6 +77,10 @@ struct RenderFrame {
 
     std::vector<UIVertex> uiVertices;
     std::vector<UIDrawCommand> uiCommands;
+    // Names what uiVertices hold: two frames with the same revision other than 0 hold the same
+    // vertices, so a backend that kept the last ones on the GPU need not send them again. 0
+    // (what Clear leaves) vouches for nothing.
+    uint64_t uiRevision = 0;
 
     int width = 1, height = 1;  // pixels
 

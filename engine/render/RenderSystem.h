@@ -21,6 +21,8 @@ class IRenderOverlay {
 public:
     virtual ~IRenderOverlay() = default;
     virtual int overlayOrder() const { return 0; }
+    // Adds to the frame's triangles; an overlay that changes uiVertices leaves uiRevision
+    // naming the result, or 0.
     virtual void BuildOverlay(RenderFrame& frame) = 0;
 };
 

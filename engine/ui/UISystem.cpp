@@ -185,14 +185,18 @@ void UISystem::BuildOverlay(RenderFrame& frame) {
     if (first && overlayValid_ && overlayVersion_ == screenVersion_) {
         frame.uiVertices = overlayVertices_;
         frame.uiCommands = overlayCommands_;
+        frame.uiRevision = overlayRevision_;
         return;
     }
     BuildMesh(frame);
+    frame.uiRevision = 0;
     overlayValid_ = first;
     if (first) {
         overlayVersion_ = screenVersion_;
         overlayVertices_ = frame.uiVertices;
         overlayCommands_ = frame.uiCommands;
+        // Never reused, also across resets: a backend may still hold an older revision.
+        overlayRevision_ = frame.uiRevision = ++lastRevision_;
     }
 }
 

@@ -71,6 +71,7 @@ private:
     uint64_t overlayVersion_ = 0;
     std::vector<UIVertex> overlayVertices_;
     std::vector<UIDrawCommand> overlayCommands_;
+    uint64_t overlayRevision_ = 0, lastRevision_ = 0;  // RenderFrame::uiRevision
     bool targetsValid_ = false;
     uint64_t targetsVersion_ = 0;
     std::vector<UIHitTarget> targets_;

@@ -55,6 +55,21 @@ protected:
     Transform* root = nullptr;
 };
 
+// The renderer sends the interface's vertices only when the screen changed: an unchanged one
+// is drawn from what it sent before, a changed one as it is now.
+TEST_F(WidgetsVisualTest, AChangedScreenIsSentAgainAndAnUnchangedOneIsNot) {
+    Image* image = UIFactory::CreateImage(root, "Panel", {0, 0}, {400, 400}, Color::Red());
+    Capture("ui_upload_before", 3);
+    const uint64_t sent = renderer()->uiUploads();
+    Texture unchanged = Capture("ui_upload_unchanged", 5);
+    EXPECT_EQ(renderer()->uiUploads(), sent);
+    EXPECT_TRUE(VisualTest::ColorNear(At(unchanged, Centre(image)), Color::Red(), 0.05f));
+    image->color = Color::Green();
+    Texture changed = Capture("ui_upload_changed");
+    EXPECT_EQ(renderer()->uiUploads(), sent + 1);
+    EXPECT_TRUE(VisualTest::ColorNear(At(changed, Centre(image)), Color::Green(), 0.05f));
+}
+
 TEST_F(WidgetsVisualTest, EveryWidgetShowsWhereItIs) {
     Image* image = UIFactory::CreateImage(root, "Red", {-300, 750}, {300, 200}, Color::Red());
     Image* bar =

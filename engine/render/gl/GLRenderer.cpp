@@ -123,6 +123,9 @@ struct GLRenderer::Impl {
     std::vector<std::pair<float, uint32_t>> scratch;
     uint64_t frameIndex = 0;
     double submitMs = 0;
+    // The UI vertices in uiVbo (0: none that a revision names), and how often they were sent.
+    uint64_t uiUploadedRevision = 0;
+    uint64_t uiUploads = 0;
     uint32_t drawCalls = 0;
 
     ~Impl();
@@ -620,8 +623,13 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f) {
     glUniform2f(uiScreen, float(fbWidth), float(fbHeight));
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.uiVertices.size() * sizeof(UIVertex)),
-                 f.uiVertices.data(), GL_STREAM_DRAW);
+    // An unchanged screen keeps what it sent last time.
+    if (f.uiRevision == 0 || f.uiRevision != uiUploadedRevision) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.uiVertices.size() * sizeof(UIVertex)),
+                     f.uiVertices.data(), GL_DYNAMIC_DRAW);
+        uiUploadedRevision = f.uiRevision;
+        ++uiUploads;
+    }
     glActiveTexture(GL_TEXTURE0);
     bool scissor = false;
     for (const UIDrawCommand& c : f.uiCommands) {
@@ -776,6 +784,9 @@ void GLRenderer::Finish() {
 }
 double GLRenderer::lastSubmitMs() const {
     return impl_->submitMs;
+}
+uint64_t GLRenderer::uiUploads() const {
+    return impl_->uiUploads;
 }
 size_t GLRenderer::cachedMeshCount() const {
     return impl_->meshes.size();

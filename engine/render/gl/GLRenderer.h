@@ -11,6 +11,7 @@
 // changes; copies unused for a few seconds are released. A texture without pixels is logged
 // once with its path and drawn as the magenta placeholder.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
     void Finish();
     // Milliseconds of CPU spent in the last Render (translation and submission only).
     double lastSubmitMs() const;
+    // How many times the user interface's vertices were sent to the GPU: once for each screen
+    // that changed, not again while it stays the same (RenderFrame::uiRevision).
+    uint64_t uiUploads() const;
     size_t cachedMeshCount() const;
     size_t cachedTextureCount() const;
 

@@ -39,6 +39,7 @@ public:
 struct Emitted {
     std::vector<UIVertex> vertices;
     std::vector<UIDrawCommand> commands;
+    uint64_t revision = 0;  // not compared: a fresh build vouches for nothing
     bool operator==(const Emitted& o) const {
         auto same = [](const auto& a, const auto& b) {
             return a.size() == b.size() &&
@@ -69,12 +70,13 @@ protected:
                                                    Color::Green()));
         Frames(3);
     }
+
 public:
     using UIFixture::Frames;
     Emitted Frame() {
         Frames(1);
         const RenderFrame& f = RenderSystem::Instance().lastFrame();
-        return {f.uiVertices, f.uiCommands};
+        return {f.uiVertices, f.uiCommands, f.uiRevision};
     }
     // The same screen, now, worked out from nothing.
     static Emitted Fresh() {
@@ -99,10 +101,15 @@ TEST_F(UICacheTest, AnUnchangedScreenIsNotWorkedOutAgain) {
     Frames(3);
     const int before = counting->populated;
     const Emitted first = Frame();
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(Frame() == first);
+    EXPECT_NE(first.revision, 0u);
+    for (int i = 0; i < 10; ++i) {
+        const Emitted again = Frame();
+        EXPECT_TRUE(again == first);
+        EXPECT_EQ(again.revision, first.revision) << "a renderer may keep what it sent";
+    }
     EXPECT_EQ(counting->populated, before) << "ten unchanged frames asked for no triangles";
     counting->color = Color::Red();
-    Frame();
+    EXPECT_NE(Frame().revision, first.revision);
     EXPECT_EQ(counting->populated, before + 1);
 }
 
@@ -168,6 +175,7 @@ TEST_P(UICacheChange, IsSeenAtTheNextFrame) {
     GetParam().change(*this);
     const Emitted got = Frame();
     EXPECT_FALSE(got == before) << "the change shows";
+    EXPECT_NE(got.revision, before.revision) << "and is sent to the GPU again";
     EXPECT_TRUE(got == Fresh()) << "as the same screen worked out afresh shows it";
 }
 
