@@ -5,14 +5,9 @@
 
 #include <unistd.h>
 
-#include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/Settings.h"
-#include "platform/NativeArray.h"
-#include "platform/NativeClass.h"
-#include "platform/NativeObject.h"
 #include "platform/ads/PlacementMediationSdk.h"
-#include "privacy/IConsentService.h"
 #include "sdk/AdEventLog.h"
 #include "sdk/AdImpressionTracker.h"
 #include "sdk/Delayed.h"
@@ -120,18 +115,14 @@ private:
 
 void IronSourceProvider::Initialize(const std::vector<std::string>& ids, bool autoCaching) {
     Log::Info("START Init IronSource");
-    auto* trackerObject = Engine::GameObject::Create(AdImpressionTracker::kObjectName, transform());
-    impressionTracker = trackerObject->AddComponent<AdImpressionTracker>();
-    impressionTracker->Initialize();
+    StartImpressionTracker();
     SetSegment();
     PlacementMediationSdk::SetClientSideCallbacks(true);
     listener_ = std::make_shared<SdkListener>(this);
     PlacementMediationSdk::SetListener(listener_);
     isBannerVisible = false;
     ChangeConsent(consent);
-    if (auto* consentService = VELMORA::ConsentService())
-        (void)consentService->GetConsentStatus(
-            Talvane::Privacy::ConsentType::AdvertisingIdentifier);
+    ReadAdvertisingIdentifierConsent();
     PlacementMediationSdk::Init(ids.empty() ? std::string() : ids[0]);
     CheckRemoteConfig();
     remoteConfigFetched_ = FirebaseRemoteConfig::FirebaseRemoteConfigFetchedSuccessfulEvent.Add(
@@ -141,11 +132,7 @@ void IronSourceProvider::Initialize(const std::vector<std::string>& ids, bool au
 }
 
 void IronSourceProvider::ChangeConsent(bool changeConsent) {
-    if (changeConsent) {
-        auto options = Platform::NativeArray::Make("java.lang.String");
-        Platform::NativeClass("com.facebook.ads.AdSettings")
-            .CallStatic("setDataProcessingOptions", Platform::NativeObjectPtr(options), 0, 0);
-    }
+    if (changeConsent) LimitSocialDataProcessing();
     consent = changeConsent;
     PlacementMediationSdk::SetConsent(changeConsent);
     PlacementMediationSdk::SetMetaData("do_not_sell", changeConsent ? "false" : "true");

@@ -17,8 +17,6 @@
 
 namespace Tessaro::HyperCasual {
 
-class AdImpressionTracker;
-
 class IronSourceProvider final : public MediationProvider {
 public:
     IronSourceProvider() : MediationProvider(AdMediationName, kObjectName) {}
@@ -52,7 +50,6 @@ public:
     bool isBannerCaching = false;
     bool consent = false;
     bool showInterstitialOnVideoFail = false;
-    Engine::Ref<AdImpressionTracker> impressionTracker;
 
     // The SDK's callbacks, on the main thread.
     void OnImpressionSuccess(const std::string& adNetwork, const std::string& adUnit,

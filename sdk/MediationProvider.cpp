@@ -1,9 +1,16 @@
 #include "sdk/MediationProvider.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/io/Settings.h"
+#include "platform/NativeArray.h"
+#include "platform/NativeClass.h"
+#include "platform/NativeObject.h"
+#include "privacy/IConsentService.h"
 #include "sdk/AdEventLog.h"
+#include "sdk/AdImpressionTracker.h"
 #include "sdk/Delayed.h"
 #include "sdk/Log.h"
+#include "sdk/VELMORA.h"
 
 namespace Tessaro::HyperCasual {
 
@@ -11,6 +18,24 @@ using Utils::Log;
 
 void MediationProvider::AddToCounter(const char* key, int delta) {
     Engine::Settings::SetInt(key, Engine::Settings::GetInt(key, 0) + delta);
+}
+
+void MediationProvider::StartImpressionTracker() {
+    auto* trackerObject = Engine::GameObject::Create(AdImpressionTracker::kObjectName, transform());
+    impressionTracker = trackerObject->AddComponent<AdImpressionTracker>();
+    impressionTracker->Initialize();
+}
+
+void MediationProvider::ReadAdvertisingIdentifierConsent() {
+    if (auto* consentService = VELMORA::ConsentService())
+        (void)consentService->GetConsentStatus(
+            Talvane::Privacy::ConsentType::AdvertisingIdentifier);
+}
+
+void MediationProvider::LimitSocialDataProcessing() {
+    auto options = Platform::NativeArray::Make("java.lang.String");
+    Platform::NativeClass("com.facebook.ads.AdSettings")
+        .CallStatic("setDataProcessingOptions", Platform::NativeObjectPtr(options), 0, 0);
 }
 
 // [SECTION] Interstitial

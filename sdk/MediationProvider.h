@@ -9,10 +9,13 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Object.h"
 #include "sdk/IAdsProvider.h"
 #include "sdk/VideoOutcomes.h"
 
 namespace Tessaro::HyperCasual {
+
+class AdImpressionTracker;
 
 class MediationProvider : public Engine::Behaviour, public IAdsProvider {
 public:
@@ -31,6 +34,7 @@ public:
     bool useInterstitialAsVideo = false;
     std::string lastInterstitialPlacement;
     std::string lastRewardedPlacement;
+    Engine::Ref<AdImpressionTracker> impressionTracker;
 
 protected:
     // `network` names the adapter in the event log, `className` in its console lines.
@@ -69,6 +73,13 @@ protected:
     void FinishVideo(uint64_t show, VideoOutcome outcome, const std::string& placement,
                      bool realVideo);
     static void AddToCounter(const char* key, int delta);
+
+    // What both adapters do as they start: the impression tracker on a child object, and a
+    // look at the advertising-identifier consent (which makes the consent service settle it).
+    void StartImpressionTracker();
+    static void ReadAdvertisingIdentifierConsent();
+    // Sets the social network SDK's data-processing option (its limited-use mode).
+    static void LimitSocialDataProcessing();
 
     VideoOutcomes videos_;
 

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "platform/AttributionSdk.h"
-#include "platform/NativeArray.h"
-#include "platform/NativeClass.h"
-#include "platform/NativeObject.h"
 #include "platform/ads/MediationSdk.h"
-#include "privacy/IConsentService.h"
 #include "sdk/AdEventLog.h"
 #include "sdk/AdImpressionTracker.h"
 #include "sdk/Delayed.h"
@@ -18,7 +13,6 @@
 #include "sdk/Log.h"
 #include "sdk/MainThreadHandoff.h"
 #include "sdk/MoPubConfigurator.h"
-#include "sdk/VELMORA.h"
 
 namespace Tessaro::HyperCasual {
 
@@ -103,9 +97,7 @@ private:
 
 void MoPubProvider::Initialize(const std::vector<std::string>& ids, bool autoCaching) {
     Log::Info("START Init MoPub");
-    auto* trackerObject = Engine::GameObject::Create(AdImpressionTracker::kObjectName, transform());
-    impressionTracker = trackerObject->AddComponent<AdImpressionTracker>();
-    impressionTracker->Initialize();
+    StartImpressionTracker();
 
     rewardedId = ids.size() > 0 ? ids[0] : std::string();
     interstitialId = ids.size() > 1 ? ids[1] : std::string();
@@ -116,9 +108,7 @@ void MoPubProvider::Initialize(const std::vector<std::string>& ids, bool autoCac
     listener_ = std::make_shared<SdkListener>(this);
     MediationSdk::SetListener(listener_);
     if (consent) ChangeConsent(true);
-    if (auto* consentService = VELMORA::ConsentService())
-        (void)consentService->GetConsentStatus(
-            Talvane::Privacy::ConsentType::AdvertisingIdentifier);
+    ReadAdvertisingIdentifierConsent();
     Platform::AttributionSdk::StartAdRevenue(kNet);
     MediationSdk::LoadBannerPluginsForAdUnits({bannerId});
     MediationSdk::LoadInterstitialPluginsForAdUnits({interstitialId});
@@ -128,10 +118,7 @@ void MoPubProvider::Initialize(const std::vector<std::string>& ids, bool autoCac
 }
 
 void MoPubProvider::ChangeConsent(bool changeConsent) {
-    if (!changeConsent) return;
-    auto options = Platform::NativeArray::Make("java.lang.String");
-    Platform::NativeClass("com.facebook.ads.AdSettings")
-        .CallStatic("setDataProcessingOptions", Platform::NativeObjectPtr(options), 0, 0);
+    if (changeConsent) LimitSocialDataProcessing();
 }
 
 void MoPubProvider::OnDestroy() {

@@ -26,8 +26,6 @@
 
 namespace Tessaro::HyperCasual {
 
-class AdImpressionTracker;
-
 class MoPubProvider final : public MediationProvider {
 public:
     MoPubProvider() : MediationProvider(AdMediationName, kObjectName) {}
@@ -60,7 +58,6 @@ public:
     int videoFailCount = 0;
     int interstitialFailCoint = 0;
     std::string rewardedId, interstitialId, bannerId;
-    Engine::Ref<AdImpressionTracker> impressionTracker;
 
     // The SDK's callbacks, on the main thread.
     void OnSdkInitializedEvent();
