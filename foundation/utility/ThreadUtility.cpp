@@ -64,59 +64,63 @@ void ThreadUtility::ResetForTesting() {
     drainsAtReset_.store(Engine::MainThreadQueue::DrainCount(), std::memory_order_relaxed);
 }
 
+namespace {
+// A worker thread named `name` running `body`, with the lines every worker writes: its start,
+// any error that escapes, and its result (what `body` returns when it ends normally). The
+// callback runs on that thread once the body has ended, however it ended.
+std::jthread RunLogged(std::string name, std::function<std::string()> body,
+                       ThreadUtility::Callback callback) {
+    return std::jthread(
+        [name = std::move(name), body = std::move(body), callback = std::move(callback)] {
+            NameThisThread(name);
+            if (!body) {
+                Log::Error("Target method passed to the thread is null");
+                return;
+            }
+            Log::InfoFormat("[Thread / {0}] Started", name);
+            std::string result;
+            try {
+                result = body();
+            } catch (const std::exception& e) {
+                Log::ErrorFormat("Exception while executing thread:\n{0}", Describe(e));
+                result = "Unexpected error";
+            } catch (...) {
+                Log::Error("Exception while executing thread:\nunknown exception");
+                result = "Unexpected error";
+            }
+            Log::InfoFormat("[Thread / {0}] Result: {1}", name, result);
+            if (callback) callback();
+        });
+}
+}  // namespace
+
 std::jthread ThreadUtility::RunMethodInThread(std::string methodName,
                                               std::function<void()> targetMethod,
                                               Callback callback) {
-    return std::jthread([name = std::move(methodName), target = std::move(targetMethod),
-                         callback = std::move(callback)] {
-        NameThisThread(name);
-        if (!target) {
-            Log::Error("Target method passed to the thread is null");
-            return;
-        }
-        Log::InfoFormat("[Thread / {0}] Started", name);
-        std::string result = "Success";
-        try {
+    std::function<std::string()> body;
+    if (targetMethod)
+        body = [target = std::move(targetMethod)] {
             target();
-        } catch (const std::exception& e) {
-            Log::ErrorFormat("Exception while executing thread:\n{0}", Describe(e));
-            result = "Unexpected error";
-        } catch (...) {
-            Log::Error("Exception while executing thread:\nunknown exception");
-            result = "Unexpected error";
-        }
-        Log::InfoFormat("[Thread / {0}] Result: {1}", name, result);
-        if (callback) callback();
-    });
+            return std::string("Success");
+        };
+    return RunLogged(std::move(methodName), std::move(body), std::move(callback));
 }
 
 std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
                                                    std::function<std::future<void>()> targetMethod,
                                                    Callback callback) {
-    return std::jthread([name = std::move(methodName), target = std::move(targetMethod),
-                         callback = std::move(callback)] {
-        NameThisThread(name);
-        if (!target) {
-            Log::Error("Target method passed to the thread is null");
-            return;
-        }
-        Log::InfoFormat("[Thread / {0}] Started", name);
-        std::string result = "Success";
-        try {
-            std::future<void> task = target();
-            if (task.valid()) task.get();
-        } catch (const TaskCanceledException&) {
-            result = "Async task cancelled.";
-        } catch (const std::exception& e) {
-            Log::ErrorFormat("Exception while executing thread:\n{0}", Describe(e));
-            result = "Unexpected error";
-        } catch (...) {
-            Log::Error("Exception while executing thread:\nunknown exception");
-            result = "Unexpected error";
-        }
-        Log::InfoFormat("[Thread / {0}] Result: {1}", name, result);
-        if (callback) callback();
-    });
+    std::function<std::string()> body;
+    if (targetMethod)
+        body = [target = std::move(targetMethod)] {
+            try {
+                std::future<void> task = target();
+                if (task.valid()) task.get();
+            } catch (const TaskCanceledException&) {
+                return std::string("Async task cancelled.");
+            }
+            return std::string("Success");
+        };
+    return RunLogged(std::move(methodName), std::move(body), std::move(callback));
 }
 
 }  // namespace Talvane::Utility
