@@ -108,4 +108,16 @@ void AdUnitControllerBase::LogHandedOut(const std::string& placement, const AdDa
                                             {"creation", ad.creationId}});
 }
 
+std::optional<AdUnitControllerBase::WebViewAdParts> AdUnitControllerBase::NextWebViewAd(
+    const std::string& placement) {
+    auto ad = NextReadyAd(placement, true, true);
+    if (!ad) return std::nullopt;
+    return WebViewAdParts{service_.weak_from_this(),
+                          NewIdentifier(),
+                          ad->localHostAssetUrl().value_or(""),
+                          ad->localContentAssetUrl().value_or(""),
+                          MakeDisplayedAdInfo(placement, *ad),
+                          ad};
+}
+
 }  // namespace Talvane::CrossPromo

@@ -5,11 +5,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crosspromo/AdUnit.h"
 #include "crosspromo/DisplayedAdInfo.h"
+#include "crosspromo/HandedOutAds.h"
 #include "crosspromo/IAdUnitController.h"
 
 namespace Talvane::CrossPromo {
@@ -46,6 +48,30 @@ protected:
     static std::string NewIdentifier();
     // Writes the "ready" record of a handed-out advert to the event log.
     void LogHandedOut(const std::string& placement, const AdData& ad) const;
+
+    // What a web-view advert (interstitial, rewarded, banner) is made from: the placement's next
+    // ready advert with both its creatives. Nullopt when there is none.
+    struct WebViewAdParts {
+        std::weak_ptr<CrossPromoService> service;
+        std::string identifier, localHostAssetUrl, localContentAssetUrl;
+        DisplayedAdInfo info;
+        std::shared_ptr<AdData> ad;
+    };
+    std::optional<WebViewAdParts> NextWebViewAd(const std::string& placement);
+    // The placement's next ready advert as a `T`, kept in `ads` until it is released; null
+    // when none is ready.
+    template <class T>
+    std::shared_ptr<T> HandOut(const std::string& placement, HandedOutAds<T>& ads) {
+        auto parts = NextWebViewAd(placement);
+        if (!parts) return nullptr;
+        auto made =
+            std::make_shared<T>(std::move(parts->service), std::move(parts->identifier),
+                                std::move(parts->localHostAssetUrl),
+                                std::move(parts->localContentAssetUrl), std::move(parts->info));
+        ads.Add(made);
+        LogHandedOut(placement, *parts->ad);
+        return made;
+    }
 
     CrossPromoService& service_;
 

@@ -2,7 +2,6 @@
 // The banner unit: adverts with a host page and a video, shown in a strip. Banners handed out
 // stay registered until the platform reports them unloaded.
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -35,9 +34,8 @@ public:
     size_t RegisteredBanners() const { return banners_.size(); }
 
 private:
-    std::shared_ptr<Banner> Find(const std::string& bannerId) const;
     Engine::Ref<BannerCommunication> bannerCommunication_;
-    std::map<std::string, std::shared_ptr<Banner>, std::less<>> banners_;
+    HandedOutAds<Banner> banners_;
 };
 
 }  // namespace Talvane::CrossPromo

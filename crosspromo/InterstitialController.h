@@ -2,7 +2,6 @@
 // The interstitial unit: adverts with a host page and a video, shown full screen. Interstitials
 // handed out stay registered until the platform reports them hidden (or not shown).
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -31,9 +30,8 @@ public:
     size_t ActiveAds() const { return activeAds_.size(); }
 
 private:
-    std::shared_ptr<Interstitial> Find(const std::string& adId) const;
     Engine::Ref<InterstitialCommunication> platformProxy_;
-    std::map<std::string, std::shared_ptr<Interstitial>, std::less<>> activeAds_;
+    HandedOutAds<Interstitial> activeAds_;
 };
 
 }  // namespace Talvane::CrossPromo

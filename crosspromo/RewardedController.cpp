@@ -18,8 +18,6 @@ bool ParseBoolean(const std::string& text) {
 
 RewardedController::~RewardedController() {
     if (controller_ == this) controller_ = nullptr;
-    // Adverts handed out may outlive the controller: they must not call back into it then.
-    for (auto& [id, ad] : activeAds_) ad->SetRelease(nullptr);
 }
 
 void RewardedController::Initialize() {
@@ -31,24 +29,11 @@ void RewardedController::Deinitialize() {
 }
 
 std::shared_ptr<IAd> RewardedController::GetAdForPlacement(const std::string& placement) {
-    auto ad = NextReadyAd(placement, true, true);
-    if (!ad) return nullptr;
-    auto rewarded = std::make_shared<Rewarded>(
-        service_.weak_from_this(), NewIdentifier(), ad->localHostAssetUrl().value_or(""),
-        ad->localContentAssetUrl().value_or(""), MakeDisplayedAdInfo(placement, *ad));
-    rewarded->SetRelease([this](const std::string& id) { activeAds_.erase(id); });
-    activeAds_[rewarded->identifier()] = rewarded;
-    LogHandedOut(placement, *ad);
-    return rewarded;
-}
-
-std::shared_ptr<Rewarded> RewardedController::Find(const std::string& adId) const {
-    auto found = activeAds_.find(adId);
-    return found == activeAds_.end() ? nullptr : found->second;
+    return HandOut(placement, activeAds_);
 }
 
 void RewardedController::OnAdExecuted(const std::string& adId, bool success) {
-    auto ad = Find(adId);
+    auto ad = activeAds_.Find(adId);
     if (!ad) {
         Log::Warning("Received an 'executed' event for rewarded which is no longer available.");
         return;
@@ -57,7 +42,7 @@ void RewardedController::OnAdExecuted(const std::string& adId, bool success) {
 }
 
 void RewardedController::OnAdClicked(const std::string& adId) {
-    auto ad = Find(adId);
+    auto ad = activeAds_.Find(adId);
     if (!ad) {
         Log::Warning("Received a 'clicked' event for rewarded which is no longer available.");
         return;
@@ -66,12 +51,12 @@ void RewardedController::OnAdClicked(const std::string& adId) {
 }
 
 void RewardedController::OnAdHidden(const std::string& adId, bool grantReward) {
-    auto ad = Find(adId);
+    auto ad = activeAds_.Find(adId);
     if (!ad) {
         Log::Warning("Received a 'hidden' event for rewarded which is no longer available.");
         return;
     }
-    activeAds_.erase(adId);
+    activeAds_.Erase(adId);
     ad->HideWithResult(grantReward);
 }
 

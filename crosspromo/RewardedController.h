@@ -3,7 +3,6 @@
 // registered until the platform reports them hidden (or not shown). The web view's listener
 // reaches the live controller through HandleRewardedEvent, on the main thread.
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -33,8 +32,7 @@ public:
     size_t ActiveAds() const { return activeAds_.size(); }
 
 private:
-    std::shared_ptr<Rewarded> Find(const std::string& adId) const;
-    std::map<std::string, std::shared_ptr<Rewarded>, std::less<>> activeAds_;
+    HandedOutAds<Rewarded> activeAds_;
     static inline RewardedController* controller_ = nullptr;
 };
 
