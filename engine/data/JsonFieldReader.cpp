@@ -125,30 +125,25 @@ void JsonFieldReader::Field(const char* name, bool& v) {
     v = j->get<bool>();
 }
 
+template <class Int>
+Int JsonFieldReader::IntegerOf(const Json& j) const {
+    using Limits = std::numeric_limits<Int>;
+    if (!j.is_number_integer())
+        Fail(std::string("expected an integer, found ") + DescribeJsonType(j));
+    // A large unsigned number would wrap in the signed read.
+    const bool signedFits = !j.is_number_unsigned() || j.get<uint64_t>() <= uint64_t(Limits::max());
+    const int64_t wide = signedFits ? j.get<int64_t>() : 0;
+    if (!signedFits || wide < int64_t(Limits::min()) || wide > int64_t(Limits::max()))
+        Fail("integer out of range for a " + std::to_string(Limits::digits + 1) + "-bit field");
+    return Int(wide);
+}
+
 void JsonFieldReader::Field(const char* name, int32_t& v) {
-    int64_t wide = v;
-    const Json* j = Lookup(name);
-    if (!j) return;
-    if (!j->is_number_integer())
-        Fail(std::string("expected an integer, found ") + DescribeJsonType(*j));
-    if (j->is_number_unsigned() &&
-        j->get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max()))
-        Fail("integer out of range for a 32-bit field");
-    wide = j->get<int64_t>();
-    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max())
-        Fail("integer out of range for a 32-bit field");
-    v = int32_t(wide);
+    if (const Json* j = Lookup(name)) v = IntegerOf<int32_t>(*j);
 }
 
 void JsonFieldReader::Field(const char* name, int64_t& v) {
-    const Json* j = Lookup(name);
-    if (!j) return;
-    if (!j->is_number_integer())
-        Fail(std::string("expected an integer, found ") + DescribeJsonType(*j));
-    if (j->is_number_unsigned() &&
-        j->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))
-        Fail("integer out of range for a 64-bit field");
-    v = j->get<int64_t>();
+    if (const Json* j = Lookup(name)) v = IntegerOf<int64_t>(*j);
 }
 
 float JsonFieldReader::FloatOf(const Json& number) const {

@@ -92,6 +92,9 @@ private:
     // A JSON number as a float; a number beyond a float's range fails (it would become an
     // infinity, which a file cannot hold: written back it would read as null).
     float FloatOf(const Json& number) const;
+    // The integer `j` holds, if it fits an `Int` (a signed 32- or 64-bit field).
+    template <class Int>
+    Int IntegerOf(const Json& j) const;
     void CheckUnknownKeys(const Frame& f) const;
     template <size_t N>
     bool ReadFloats(const char* name, float (&out)[N], const char* what);

@@ -92,6 +92,12 @@ const std::vector<BrokenCase> kCases = {
      kScene,
      "/objects/0/components/0/fields/count",
      "out of range"},
+    {"NegativeIntegerOutOfRange",
+     {{kScene, OneProbe(R"({"count": -3000000000})")}},
+     kScene,
+     kScene,
+     "/objects/0/components/0/fields/count",
+     "integer out of range for a 32-bit field"},
     // A float field cannot hold it: it would be an infinity, written back as null.
     {"NumberOutOfRangeForAFloat",
      {{kScene, OneProbe(R"({"speed": 1e39})")}},
