@@ -48,6 +48,14 @@ struct SpriteVertex {
 // Frames a GPU copy may go unused before it is released.
 constexpr uint64_t kEvictAfterFrames = 600;
 
+// Vertex attribute `index` of the bound vertex array: `components` floats at `offset` bytes
+// into each `stride`-byte vertex of the bound array buffer.
+void FloatAttribute(GLuint index, GLint components, GLsizei stride, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset));
+}
+
 bool IsBlended(const Material& m) {
     const std::string& s = m.shader();
     return s == Shaders::Transparent || s == Shaders::Particle || m.renderQueue >= 3000;
@@ -213,30 +221,18 @@ bool GLRenderer::Impl::Init(std::string* error) {
     glGenBuffers(1, &spriteIbo);
     glBindVertexArray(spriteVao);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
-                          reinterpret_cast<void*>(offsetof(SpriteVertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
-                          reinterpret_cast<void*>(offsetof(SpriteVertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
-                          reinterpret_cast<void*>(offsetof(SpriteVertex, r)));
+    FloatAttribute(0, 3, sizeof(SpriteVertex), offsetof(SpriteVertex, x));
+    FloatAttribute(1, 2, sizeof(SpriteVertex), offsetof(SpriteVertex, u));
+    FloatAttribute(2, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, r));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo);
 
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVbo);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
-                          reinterpret_cast<void*>(offsetof(UIVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
-                          reinterpret_cast<void*>(offsetof(UIVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
-                          reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    FloatAttribute(0, 2, sizeof(UIVertex), offsetof(UIVertex, position));
+    FloatAttribute(1, 2, sizeof(UIVertex), offsetof(UIVertex, uv));
+    FloatAttribute(2, 4, sizeof(UIVertex), offsetof(UIVertex, color));
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -294,15 +290,9 @@ GLRenderer::Impl::GpuMesh* GLRenderer::Impl::MeshFor(const Mesh& mesh) {
         glGenBuffers(1, &g.ibo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        FloatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, position));
+        FloatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
+        FloatAttribute(2, 2, sizeof(Vertex), offsetof(Vertex, uv));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         // The per-instance model matrix: four columns, pointed into the frame's instance
         // buffer for each batch.
