@@ -123,8 +123,12 @@ void SetFolder() {
 }
 
 void KeepLogLine(std::string_view line) {
-    uint64_t slot = gLogCount.load() % CrashReporter::kLogLines;
     std::string text = CrashReport::OneLine(line).substr(0, kLogLineBytes - 1);
+    // Lines are logged on any thread: two at once must not copy into one slot. (The handler
+    // reads without the lock; it cannot take one.)
+    static std::mutex writers;
+    std::lock_guard lock(writers);
+    uint64_t slot = gLogCount.load() % CrashReporter::kLogLines;
     std::memcpy(gLog[slot], text.c_str(), text.size() + 1);
     gLogCount.fetch_add(1);
 }

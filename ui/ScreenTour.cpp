@@ -53,7 +53,10 @@ Routine ScreenTour::Run(std::string folder) {
         const std::string path = folder + "/" + name + ".png";
         auto done = std::make_shared<int>(-1);
         RenderSystem::Instance().RequestScreenshot(path, [done](bool ok) { *done = ok; });
-        co_await Wait::Until([done] { return *done >= 0; });
+        // Named, not a temporary of the co_await: GCC 12 destroys a lambda temporary there twice,
+        // and this one holds a shared_ptr (its count went wrong and the int was freed early).
+        auto written = Wait::Until([done] { return *done >= 0; });
+        co_await written;
         EventLog::Write("screen_tour_shot", {{"name", name}, {"file", path}, {"ok", *done == 1}});
     };
     auto ui = [] { return UICanvasManager::Instance(); };

@@ -176,6 +176,9 @@ inline detail_::Awaiter EndOfFrame() {
     return {Engine::detail::WaitKind::EndOfFrame};
 }
 // Checked once per frame; continues at once when already true.
+// With GCC 12 a predicate that captures something with a destructor (a shared_ptr, a string)
+// must be awaited from a named local, `auto w = Wait::Until(...); co_await w;`: a lambda
+// temporary inside a co_await expression is destroyed twice by that compiler.
 inline detail_::Awaiter Until(std::function<bool()> pred) {
     return {Engine::detail::WaitKind::Predicate, 0.0, std::move(pred)};
 }

@@ -330,10 +330,14 @@ TEST(BackendRoutes, ConcurrentPostersLoseNothingAndStoreNothingTwice) {
     constexpr int kClients = 64, kRecords = 20;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
-    // The library builds the pattern that splits a client's address once, in a function-local
-    // static; built here, before the threads, the thread sanitizer sees it finished before
-    // they read it (the library's own check of the guard is not instrumented).
-    { httplib::Client first(backend.url()); }
+    // The library builds the patterns that split a client's address and read an answer's
+    // status line once, in function-local statics; built here, before the threads, the thread
+    // sanitizer sees them finished before the threads read them (the library's own check of
+    // the guard is not instrumented).
+    {
+        httplib::Client first(backend.url());
+        ASSERT_TRUE(first.Get("/admin/health"));
+    }
     for (int c = 0; c < kClients; ++c) {
         threads.emplace_back([&, c] {
             httplib::Client client(backend.url());
