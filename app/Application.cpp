@@ -20,6 +20,7 @@
 #include "engine/core/ContentError.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EventLog.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
@@ -27,6 +28,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Prefab.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
 #include "engine/io/Application.h"
 #include "engine/io/Paths.h"
@@ -208,9 +210,14 @@ int Run(const Options& o) {
     MainThreadQueue::BindMainThread();
     ManualClock manual;
     RealClock real;
-    if (o.speedMax) {
-        EngineLoop::SetClock(&manual);
+    SteppedRealClock stepped;
+    if (o.speedMax || !o.record.empty()) {
+        // A recorded session takes the same fixed steps as a --speed max run, at real pace, so
+        // that its replay is the same run.
+        EngineLoop::SetClock(o.speedMax ? static_cast<IClock*>(&manual) : &stepped);
         EngineLoop::SetFixedFrameTime(1.0 / 60.0);
+        // The run repeats: work of other threads reports at fixed turns.
+        Lockstep::SetEnabled(true);
     } else {
         EngineLoop::SetClock(&real);
     }
@@ -257,6 +264,15 @@ int Run(const Options& o) {
     FrameTimes frameTimes;
     std::unique_ptr<TimedInputSource> script;
     std::unique_ptr<Game::AutoPlayer> autoPlayer;
+    InputRecorder recorder;
+    if (code == 0 && !o.record.empty()) {
+        std::string why;
+        if (!recorder.Start(o.record, &why)) {
+            std::fprintf(stderr, "billow: error: --record: %s\n", why.c_str());
+            EventLog::Write("error", {{"message", "--record: " + why}});
+            code = 1;
+        }
+    }
     if (code == 0) {
         try {
             if (!o.script.empty()) {
@@ -305,6 +321,25 @@ int Run(const Options& o) {
             }
             EngineLoop::SendApplicationQuit();
             EventLog::Write("stored_counters", Game::GameManager::StoredCounters());
+            if (!o.record.empty()) {
+                std::string why;
+                const bool kept = recorder.Finish(&why);
+                EventLog::Write("input_recorded", {{"file", o.record},
+                                                   {"events", recorder.recorded()},
+                                                   {"left_out", recorder.leftOut()},
+                                                   {"written", kept}});
+                if (!kept) {
+                    std::fprintf(stderr, "billow: error: --record: %s\n", why.c_str());
+                    code = 1;
+                } else {
+                    Console::Log("Recorded " + std::to_string(recorder.recorded()) +
+                                 " input events to " + o.record);
+                }
+                if (recorder.leftOut() > 0)
+                    Console::LogWarning(std::to_string(recorder.leftOut()) +
+                                        " input events the script format cannot hold (other "
+                                        "buttons or fingers, window resizes) were left out");
+            }
             if (script)
                 EventLog::Write("input_script_end",
                                 {{"played", script->played()}, {"events", script->size()}});

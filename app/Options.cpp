@@ -57,6 +57,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
         ->needs(framesOpt);
     cli.add_option("--script", o.script, "Play the timed taps and drags of this file (JSON)")
         ->check(CLI::ExistingFile);
+    cli.add_option("--record", o.record,
+                   "Write this session's input to this file in the --script format (the "
+                   "session runs on fixed 1/60 s steps, so the file replays it)")
+        ->check(CLI::Validator(
+            [](std::string& path) { return path.empty() ? "may not be empty" : ""; }, ""));
     cli.add_flag("--mute", o.mute, "No sound this run (the stored mute setting is kept)");
     cli.add_option("--backend", o.backend,
                    "Point every service at this server (http[s]://host:port), e.g. billow-backend")

@@ -20,6 +20,7 @@ struct Options {
     std::string contentDir;  // default: content/ beside the executable's source tree
     std::string screenshot;  // write frame `frames` (the last one) to this PNG
     std::string script;      // timed taps and drags to play (JSON)
+    std::string record;      // write the session's input here, in the script's format
     bool mute = false;       // no sound this run; the stored mute setting is left alone
     std::string backend;     // every service's server (a billow-backend); empty: the shipped ones
     std::string caFile;      // PEM certificates to trust for https instead of the system's

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "engine/core/EventLog.h"
+#include "engine/core/Lockstep.h"
 #include "engine/io/WebRequest.h"
 #include "sdk/ImpressionQueue.h"
 #include "sdk/Log.h"
@@ -82,6 +83,12 @@ void ImpressionSender::Kick() {
         kicked_ = true;
     }
     wake_.notify_one();
+    // In lockstep (a simulated clock) the pass is part of this frame, so the run repeats: what
+    // it delivers and logs comes at the same point every time.
+    if (Engine::Lockstep::enabled()) {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !busy(); });
+    }
 }
 
 ImpressionSender::Report ImpressionSender::TakeReport() {
@@ -116,6 +123,7 @@ void ImpressionSender::Run() {
         Pass();
         lock.lock();
         busy_.store(false, std::memory_order_release);
+        idle_.notify_all();
     }
 }
 

@@ -85,6 +85,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;  // a pass ended (Kick waits for it in lockstep)
     bool kicked_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> busy_{false};

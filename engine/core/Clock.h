@@ -44,4 +44,23 @@ private:
     double now_ = 0.0;
 };
 
+// Moves by the loop's fixed step like a manual clock, and holds every step back until as much
+// real time has passed: a session in a window at a person's pace that runs frame for frame
+// like a --speed max replay of it (--record). A machine too slow for the step plays slower
+// rather than taking longer steps.
+class SteppedRealClock final : public IClock {
+public:
+    double Now() const override { return now_; }
+    void SleepUntil(double seconds) override {
+        if (seconds > now_) now_ = seconds;
+    }
+    bool MovesByItself() const override { return false; }
+    void Advance(double seconds) override;
+
+private:
+    RealClock real_;
+    double now_ = 0.0;
+    double behind_ = 0.0;  // real seconds lost to slow frames, not made up for
+};
+
 }  // namespace Engine

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/Lockstep.h"
 
 namespace Engine {
 namespace {
@@ -69,12 +70,14 @@ void MainThreadQueue::Post(std::function<void()> work) {
 
 size_t MainThreadQueue::Drain() {
     gDrains.fetch_add(1, std::memory_order_relaxed);
+    Lockstep::Settle();
     std::deque<Work> batch = TakePending();
     return Run(batch, false);
 }
 
 size_t MainThreadQueue::DrainOrThrow() {
     gDrains.fetch_add(1, std::memory_order_relaxed);
+    Lockstep::Settle();
     std::deque<Work> batch = TakePending();
     return Run(batch, true);
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/ContentError.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/MainThreadQueue.h"
 
 namespace Engine {
@@ -262,7 +263,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path,
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    std::thread([request, path = std::move(path)] {
+    std::thread([request, path = std::move(path), ticket = Lockstep::Begin()] {
         auto contents = std::make_shared<Contents>();
         std::string bytes, error;
         bool ok = ReadFileBytes(path, bytes, error);
@@ -270,7 +271,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::st
             request->progress_.store(0.5f);
             ok = Unpack(bytes, *contents, error, &request->progress_);
         }
-        MainThreadQueue::Post([request, contents, ok, error = std::move(error)]() mutable {
+        Lockstep::Finish(ticket, [request, contents, ok, error = std::move(error)]() mutable {
             request->damaged_ = !ok;
             if (ok) request->bundle_ = Mount(std::move(*contents), &error);
             request->error_ = std::move(error);

@@ -50,10 +50,12 @@ public:
         std::vector<InputEvent> events;
         for (auto& d : state.deferred) events.emplace_back(d);
         state.deferred.clear();
+        const size_t replayed = events.size();  // deferred ends were seen last frame
         events.insert(events.end(), queue.begin(), queue.end());
         queue.clear();
         auto sources = this->sources;  // a source may remove itself while polled
         for (IInputSource* s : sources) s->Poll(events);
+        if (observer) observer(std::span<const InputEvent>(events).subspan(replayed));
         for (const InputEvent& e : events) std::visit([this](const auto& ev) { Apply(ev); }, e);
     }
 
@@ -125,6 +127,7 @@ public:
     InputState state;
     std::vector<InputEvent> queue;
     std::vector<IInputSource*> sources;
+    std::function<void(std::span<const InputEvent>)> observer;
     std::vector<int> began;  // fingers that began this frame
 };
 
@@ -151,6 +154,9 @@ void Input::AddSource(IInputSource* source) {
 void Input::RemoveSource(IInputSource* source) {
     auto& v = Sys().sources;
     v.erase(std::remove(v.begin(), v.end(), source), v.end());
+}
+void Input::SetObserver(std::function<void(std::span<const InputEvent>)> observer) {
+    Sys().observer = std::move(observer);
 }
 
 bool Input::GetMouseButtonDown(int b) {

@@ -8,6 +8,8 @@
 // so code that waits for Began never misses a tap. With simulateMouseWithTouches (the
 // default) the first touch also drives mouse button 0, as a phone's engine does.
 
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -30,6 +32,10 @@ public:
     // The source is polled every frame until removed; it must outlive its registration.
     static void AddSource(IInputSource* source);
     static void RemoveSource(IInputSource* source);
+    // Sees, once per frame, the events the frame's input phase takes from the sources and
+    // from Push, in the order they are applied (a recorder of the session); empty to stop.
+    // Called in every frame, also one without events.
+    static void SetObserver(std::function<void(std::span<const InputEvent>)> observer);
 
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButton(int button);

@@ -16,6 +16,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EngineSystem.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/MainThreadQueue.h"
 
 #ifndef BILLOW_VERSION
@@ -86,6 +87,7 @@ struct WebTransfer {
     uint64_t lastPosted = 0;
     std::weak_ptr<WebTransfer> self;  // for progress posts made from inside curl
     bool secure = false;              // an https request: its redirects stay on https
+    uint64_t ticket = 0;              // its report's turn in lockstep (Engine::Lockstep)
 
     // The last owner may be the worker, a queued completion that is dropped (engine reset,
     // Shutdown) or the main thread: whoever it is takes the temporary file away, unless it
@@ -470,9 +472,10 @@ struct PendingFile {
 
 void DeliverCompletion(std::shared_ptr<WebTransfer> t, WebRequestResult result, std::string error,
                        long status, std::string finalUrl) {
+    const uint64_t ticket = t->ticket;
     auto pending = std::make_shared<PendingFile>(std::move(t));
-    MainThreadQueue::Post([pending, result, error = std::move(error), status,
-                           finalUrl = std::move(finalUrl)]() mutable {
+    Lockstep::Finish(ticket, [pending, result, error = std::move(error), status,
+                              finalUrl = std::move(finalUrl)]() mutable {
         WebTransfer& t = *pending->t;
         auto it = Live().find(&t);
         if (it == Live().end()) return;  // aborted or shut down meanwhile: the file goes
@@ -493,6 +496,9 @@ void DeliverCompletion(std::shared_ptr<WebTransfer> t, WebRequestResult result, 
 }
 
 void DeliverProgress(std::shared_ptr<WebTransfer> t) {
+    // In lockstep a report comes only at its fixed turn, and how many progress reports a
+    // transfer makes depends on the network: the completion alone is reported.
+    if (Lockstep::enabled()) return;
     MainThreadQueue::Post([t = std::move(t)] {
         t->progressPosted = false;
         auto it = Live().find(t.get());
@@ -619,6 +625,7 @@ std::shared_ptr<WebRequest> WebRequest::Send() {
         MainThreadQueue::Post([self] { self->Finish(self->result_, self->error_, true); });
         return self;
     }
+    t->ticket = Lockstep::Begin();
     Live().emplace(t.get(), self);
     TheWorker().Submit(std::move(t));
     return self;
@@ -628,6 +635,7 @@ void WebRequest::Abort() {
     if (done_) return;
     if (transfer_) {
         transfer_->cancel = true;
+        Lockstep::Drop(transfer_->ticket);
         Live().erase(transfer_.get());
         TheWorker().Wake();
     }
@@ -668,8 +676,10 @@ void WebRequest::Shutdown() {
     TheWorker().Stop();
     auto live = std::move(Live());
     Live().clear();
-    for (auto& [t, request] : live)
+    for (auto& [t, request] : live) {
+        Lockstep::Drop(t->ticket);
         request->Finish(WebRequestResult::Cancelled, "shut down", false);
+    }
 }
 
 size_t WebRequest::InFlight() {

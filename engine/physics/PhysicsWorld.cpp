@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
@@ -403,6 +404,9 @@ void PhysicsWorld::DropPairsOf(Collider* c, bool notify) {
         }
     }
     if (!notify) return;
+    std::sort(dropped.begin(), dropped.end(), [](const PairState& x, const PairState& y) {
+        return std::tie(x.idA, x.idB) < std::tie(y.idA, y.idB);
+    });
     // The surviving side hears the contact end, so counts kept by game code stay right when
     // an object is switched off or destroyed mid-contact.
     for (auto& p : dropped) {
@@ -832,13 +836,15 @@ void PhysicsWorld::GatherContacts() {
             if (d > (trigger ? 0.0f : kContactOffset)) continue;
             if (!pair || c0 != last0 || c1 != last1) {
                 last0 = c0, last1 = c1;
-                swap = std::less<const void*>()(c1, c0);
+                swap = c1->GetInstanceID() < c0->GetInstanceID();
                 PairKey key = swap ? PairKey(c1, c0) : PairKey(c0, c1);
                 auto [it, inserted] = pairs_.try_emplace(key);
                 pair = &it->second;
                 if (inserted) {
                     pair->a = swap ? c1 : c0;
                     pair->b = swap ? c0 : c1;
+                    pair->idA = pair->a.Get()->GetInstanceID();
+                    pair->idB = pair->b.Get()->GetInstanceID();
                     pair->trigger = trigger;
                     pair->fresh = true;
                 }
@@ -864,17 +870,16 @@ void PhysicsWorld::GatherContacts() {
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         PairState& p = it->second;
         if (!p.seen) {
-            events_.push_back({p.a, p.b, p.trigger, 0, {}});
+            events_.push_back({p.a, p.b, p.trigger, 0, {}, p.idA, p.idB});
             it = pairs_.erase(it);
             continue;
         }
         if (p.fresh) {
-            events_.push_back({p.a, p.b, p.trigger, 1, p.contactsA});
+            events_.push_back({p.a, p.b, p.trigger, 1, p.contactsA, p.idA, p.idB});
             p.fresh = false;
         }
         ++it;
     }
-    const size_t head = events_.size();
     // The pair's points are gathered afresh next step: the stay event can take them. Most
     // steady contacts (limbs on the ground, bodies on scenery) have nobody listening on either
     // side: they get no stay event at all, and their points keep their buffer.
@@ -882,11 +887,15 @@ void PhysicsWorld::GatherContacts() {
         Collider* a = p.a.Get();
         Collider* b = p.b.Get();
         if (a && b && !HasReceivers(a) && !HasReceivers(b)) continue;
-        events_.push_back({p.a, p.b, p.trigger, 2, std::move(p.contactsA)});
+        events_.push_back({p.a, p.b, p.trigger, 2, std::move(p.contactsA), p.idA, p.idB});
     }
-    // Exits first, then enters; stays (already appended) come last.
-    std::stable_partition(events_.begin(), events_.begin() + long(head),
-                          [](const PendingEvent& e) { return e.kind == 0; });
+    // Exits first, then enters, then stays; within each, by the pair's ids (the map's order
+    // follows addresses, which differ from run to run).
+    std::sort(events_.begin(), events_.end(), [](const PendingEvent& x, const PendingEvent& y) {
+        const int rx = x.kind == 0 ? 0 : x.kind == 1 ? 1 : 2;
+        const int ry = y.kind == 0 ? 0 : y.kind == 1 ? 1 : 2;
+        return std::tie(rx, x.idA, x.idB) < std::tie(ry, y.idA, y.idB);
+    });
 }
 
 void PhysicsWorld::Deliver() {

@@ -143,6 +143,9 @@ private:
     PhysicsWorld();
     struct PairState {
         Ref<Collider> a, b;
+        // a's and b's instance ids (a has the lower one): the order events are sent in, so a
+        // run repeats whatever addresses the colliders were given.
+        uint64_t idA = 0, idB = 0;
         bool trigger = false;
         bool seen = false;
         bool fresh = true;
@@ -215,6 +218,7 @@ private:
         bool trigger = false;
         int kind = 0;  // 0 exit, 1 enter, 2 stay
         std::vector<ContactPoint> contactsA;
+        uint64_t idA = 0, idB = 0;
     };
     std::unordered_map<PairKey, PairState, PairHash> pairs_;
     std::vector<PendingEvent> events_;
