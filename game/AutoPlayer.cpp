@@ -27,6 +27,7 @@
 #include "game/SceneLoadManager.h"
 #include "game/SkirtControl.h"
 #include "platform/WebViewAdOverlay.h"
+#include "platform/ads/AdOverlay.h"
 #include "ui/EndGameCanvas.h"
 #include "ui/FailGameCanvas.h"
 #include "ui/PreGameCanvas.h"
@@ -383,6 +384,23 @@ void AutoPlayer::Poll(std::vector<InputEvent>& out) {
             TapButtonOf(out, close->gameObject());
         return;
     }
+    // So does a network advert that waits for the player (the simulators leave it to her in a
+    // window): she watches a video to its end, keeps watching when asked whether to close
+    // early, and closes the advert once she can.
+    if (auto* network = Platform::Ads::AdOverlay::Get(false)) {
+        bool mine = false;
+        if (auto view = network->ShownAdvert(&mine); view && mine) {
+            Release(out);
+            const bool video = view->format == Platform::Ads::AdFormat::Rewarded;
+            Button* button = view->confirming ? network->resumeButton()
+                             : view->closeAvailable && (!video || view->completed)
+                                 ? network->closeButton()
+                                 : nullptr;
+            if (button && Time::unscaledTime() - lastTap_ > 0.5)
+                TapButtonOf(out, button->gameObject());
+            return;
+        }
+    }
     GameManager* gm = GameManager::Instance();
     UICanvasManager* ui = UICanvasManager::Instance();
     if (!gm || !ui) {
@@ -413,10 +431,14 @@ void AutoPlayer::Poll(std::vector<InputEvent>& out) {
                     TapButtonOf(out, special->noThanksButton->gameObject());
                 return;
             }
+            // A press that did not start the level (something covered the screen when it came)
+            // is lifted, and the next poll presses again.
+            if (pressed_ && now - pressAt_ > 1.0) Release(out);
             if (pressed_ || SceneLoadManager::Instance() || !ui->IsCanvasActive<PreGameCanvas>() ||
                 ui->TimeSinceLastCanvasChange() <= 0.6)
                 return;
             Press(out, {float(Screen::width()) * 0.5f, float(Screen::height()) * 0.3f});
+            pressAt_ = now;
             return;
         }
         case GameState::InGame:

@@ -57,6 +57,7 @@ private:
     bool pressed_ = false;
     Engine::Vector2 pointer_;
     double lastTap_ = -10;
+    double pressAt_ = -10;  // when the press to start a level went down
     Engine::Ref<Engine::GameObject> scannedLevel_;
     std::vector<Feature> features_;
     std::vector<std::pair<float, float>> solid_;

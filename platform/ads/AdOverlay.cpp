@@ -183,6 +183,14 @@ void AdOverlay::OnApplicationPause(bool paused) {
     AdSimulators::SetPaused(paused);
 }
 
+std::optional<PresentationView> AdOverlay::ShownAdvert(bool* leftToPlayer) const {
+    if (leftToPlayer) *leftToPlayer = false;
+    if (!shown_) return std::nullopt;
+    auto view = shown_->Presentation();
+    if (view && leftToPlayer) *leftToPlayer = shown_->user() == UserMode::Manual;
+    return view;
+}
+
 Engine::Button* AdOverlay::closeButton() const {
     return close_.Get();
 }

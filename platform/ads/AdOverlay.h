@@ -14,6 +14,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
+#include "platform/ads/SimulatedNetwork.h"
 
 namespace Engine {
 class Button;
@@ -37,6 +38,10 @@ public:
     void Refresh(const std::vector<SimulatedNetwork*>& networks);
 
     void OnApplicationPause(bool paused) override;
+
+    // The full-screen advert on screen (none: nullopt), and whether closing it is left to the
+    // player (its network's simulated user is manual), for a player bot.
+    std::optional<PresentationView> ShownAdvert(bool* leftToPlayer = nullptr) const;
 
     // The parts, for tests that act as the user.
     Engine::Button* closeButton() const;

@@ -119,6 +119,8 @@ public:
     // that has not reached its end asks for a confirmation first.
     void UserClose();
     void UserConfirmClose(bool close);
+    // Who acts for the user: the network itself (auto) or the player in the window (manual).
+    UserMode user() const { return user_; }
 
     // Runs `fn` on the main thread, during the first Tick at least `seconds` from now (an SDK's
     // own timers: its retries, its initialisation).

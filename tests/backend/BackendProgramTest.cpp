@@ -1,9 +1,12 @@
 // The billow-backend program: its command line, its start-up message and its refusals.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,8 +89,21 @@ TEST(BackendProgram, RefusesWhatItCannotServeWithAMessage) {
     std::filesystem::remove_all(dir);
 }
 
-// Started as a developer starts it: it prints where it listens, serves, and stops cleanly on
-// SIGTERM.
+// A port nobody listens on now (the system's pick for a socket bound to port 0).
+int FreePort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Started as a developer starts it, on the port given: it prints where it listens, serves,
+// and stops cleanly on SIGTERM.
 TEST(BackendProgram, PrintsItsAddressServesAndStopsOnSigterm) {
     std::string dir = BillowTest::MakeTempDir("billow-backend-program-");
     int out[2];
@@ -97,7 +113,8 @@ TEST(BackendProgram, PrintsItsAddressServesAndStopsOnSigterm) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string data = dir + "/data";
-    std::vector<std::string> args = {BILLOW_BACKEND_EXE, "--port", "0", "--data", data};
+    const std::string port = std::to_string(FreePort());
+    std::vector<std::string> args = {BILLOW_BACKEND_EXE, "--port", port, "--data", data};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -112,6 +129,7 @@ TEST(BackendProgram, PrintsItsAddressServesAndStopsOnSigterm) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(listening on (http://127\.0\.0\.1:\d+))")))
         << line;
+    EXPECT_EQ(m[1].str(), "http://127.0.0.1:" + port);
     httplib::Client client(m[1].str());
     auto res = client.Post("/send-data/v1", R"({"ad_mediation": "MoPub"})", "application/json");
     ASSERT_TRUE(res);

@@ -153,7 +153,10 @@ bool BackendServer::IsRoute(std::string_view name) {
 
 // [SECTION] start and stop
 
-BackendServer::BackendServer(BackendConfig config) : config_(std::move(config)) {}
+BackendServer::BackendServer(BackendConfig config) : config_(std::move(config)) {
+    // 0 picks a free port at the first Listen; after that port_ is where it listens again.
+    port_ = config_.port;
+}
 
 std::unique_ptr<BackendServer> BackendServer::Start(BackendConfig config, std::string* error) {
     auto fail = [error](std::string message) -> std::unique_ptr<BackendServer> {
