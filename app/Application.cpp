@@ -53,6 +53,7 @@
 #include "platform/ads/AdSimulators.h"
 #include "privacy/IConsentService.h"
 #include "privacy/SystemLocaleProvider.h"
+#include "sdk/FirebaseRemoteConfig.h"
 #include "sdk/VELMORA.h"
 #include "ui/ScreenTour.h"
 
@@ -291,6 +292,11 @@ int Run(const Options& o) {
                 Input::AddSource(autoPlayer.get());
                 EventLog::Write("autoplay", {{"levels", o.levels}});
             }
+            // On a phone the loading screen gives the remote configuration up to 4 s; it stops
+            // waiting as soon as the fetch has come back (the values are there, or they will
+            // not come).
+            Game::SceneLoadManager::SetRemoteConfigurationProbe(
+                [] { return Tessaro::HyperCasual::FirebaseRemoteConfig::FirebaseConfigFetched(); });
             // The loading screen holds the game until the privacy policy is accepted, as the
             // publisher's facade and its consent service report it.
             Game::SceneLoadManager::AddReleaseCondition("privacy policy accepted", [] {
