@@ -31,13 +31,16 @@ ends = [{"template": r["template"], "result": r["result"], "coins": r["coins"]}
 db = sqlite3.connect("file:" + tmp + "/data/settings.db?mode=ro", uri=True)
 kept = ("Level", "BonusLevel", "Coins", "LastPresentLevel", "SelectedSkirtColor",
         "SelectedCharacterDesign")
-stored = {k: v for k, v in db.execute("SELECT key, value FROM settings")
+frames = next(r["frames"] for r in records if r["type"] == "app_quit")
+stored = {k: v.decode() if isinstance(v, bytes) else v
+          for k, v in db.execute("SELECT key, value FROM settings")
           if k in kept or k.startswith(("SkirtColor_", "CharacterDesign_"))}
 expect = {
     "what": "the session tests/scenario/recordings/session.json was recorded from; "
             "made by tools/record-session.sh",
     "seed": seed,
     "levels": levels,
+    "frames": frames,
     # The recording was made in a window, where the advert simulators leave closing their
     # adverts to the player (whose taps are in the recording).
     "replay_args": ["--ad-sim", "user=manual"],

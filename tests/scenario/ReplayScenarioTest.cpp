@@ -34,19 +34,14 @@ TEST(ReplayScenario, ARecordedSessionReachesTheSameLevelsCoinsAndSkins) {
     ASSERT_TRUE(in) << "no recordings/session.expect.json";
     const json expect = json::parse(in);
     const std::string dir = BillowTest::MakeTempDir("billow-replay-");
-    std::vector<std::string> args = {"--headless",
-                                     "--speed",
-                                     "max",
-                                     "--seed",
-                                     std::to_string(expect["seed"].get<uint64_t>()),
-                                     "--levels",
+    std::vector<std::string> args = {"--headless", "--speed", "max", "--seed",
+                                     std::to_string(expect["seed"].get<uint64_t>()), "--levels",
                                      std::to_string(expect["levels"].get<int>()),
-                                     "--script",
-                                     kRecordings + "/session.json",
-                                     "--data-dir",
-                                     dir + "/data",
-                                     "--event-log",
-                                     dir + "/events.jsonl"};
+                                     // A replay that no longer matches the content ends
+                                     // soon after the recorded session did.
+                                     "--frames", std::to_string(expect["frames"].get<int>() + 600),
+                                     "--script", kRecordings + "/session.json", "--data-dir",
+                                     dir + "/data", "--event-log", dir + "/events.jsonl"};
     for (const auto& a : expect["replay_args"]) args.push_back(a);
     auto r = BillowTest::RunProcess(BILLOW_EXE, args, 240);
     ASSERT_EQ(r.exitCode, 0) << r.err;
