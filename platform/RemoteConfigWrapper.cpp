@@ -6,8 +6,6 @@
 #include <mutex>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Messages.h"
@@ -71,26 +69,21 @@ void LoadCache() {
     if (!in) return;
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
     std::string why;
-    auto values = doc.is_object() && doc.contains("values")
-                      ? RemoteConfigDocument::Parse(doc["values"].dump(), &why)
-                      : std::nullopt;
-    if (!values || !doc.contains("fetched_at") || !doc["fetched_at"].is_number_integer()) {
-        Problem("the stored copy " + CachePath() + " is damaged; it is not used");
+    auto copy = RemoteConfigDocument::ParseStored(text.str(), &why);
+    if (!copy) {
+        Problem("the stored copy " + CachePath() + " is damaged (" + why + "); it is not used");
         return;
     }
-    s.cached = std::move(values);
-    s.cachedAt = doc["fetched_at"].get<int64_t>();
-    if (doc.contains("etag") && doc["etag"].is_string()) s.etag = doc["etag"].get<std::string>();
+    s.cached = std::move(copy->values);
+    s.cachedAt = copy->fetchedAt;
+    s.etag = std::move(copy->etag);
 }
 
 void StoreCache(const Values& values, int64_t at, const std::string& url) {
-    nlohmann::json doc = {
-        {"fetched_at", at}, {"url", url}, {"etag", S().etag}, {"values", nlohmann::json::object()}};
-    for (auto& [k, v] : values) doc["values"][k] = v;
     try {
-        Engine::AssetDatabase::WriteTextAtomically(CachePath(), doc.dump(1));
+        Engine::AssetDatabase::WriteTextAtomically(
+            CachePath(), RemoteConfigDocument::WriteStored({values, at, S().etag, url}));
     } catch (const std::exception& e) {
         Problem(std::string("the copy could not be stored: ") + e.what());
     }

@@ -122,9 +122,10 @@ TEST(BackendFaults, AdminRouteSetsAndListsRulesAndRefusesBadOnes) {
     BackendFixture backend;
     httplib::Client client(backend.url());
     struct Case {
-        const char* body;
+        std::string body;
         int status;
     };
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     const Case cases[] = {
         {R"({"route": "assets", "status": 404})", 200},
         {R"([{"route": "click", "latency_ms": 1}, {"route": "analytics", "rate": 0.5, "status": 500}])",
@@ -138,9 +139,11 @@ TEST(BackendFaults, AdminRouteSetsAndListsRulesAndRefusesBadOnes) {
         {"{not json", 400},
         // One bad rule keeps the whole list out.
         {R"([{"route": "creatives", "status": 500}, {"route": "nowhere"}])", 400},
+        // Copying a document this deep overflowed the stack of the server's thread.
+        {R"({"route": "assets", "status": 500, "x": )" + deep + "}", 400},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.body.substr(0, 80));
         auto res = client.Put("/admin/faults", c.body, "application/json");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status) << res->body;

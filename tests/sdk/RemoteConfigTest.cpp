@@ -101,6 +101,36 @@ TEST_F(RemoteConfigTest, OfflineTheLastGoodCopyFromTheDataFolderAnswers) {
     EXPECT_EQ(LogRecords("remote_config_fetch").back()["reason"], "network failed");
 }
 
+// A copy in the data folder that a crash, an older version or an edit damaged is not used:
+// the document is fetched again.
+TEST_F(RemoteConfigTest, ADamagedCopyInTheDataFolderIsLeftUnused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<const char*, std::string> copies[] = {
+        {"not JSON", "{\"values\": {"},
+        {"no time", R"({"values": {"ads_mediation": "IS"}})"},
+        // Its age, now minus this, would overflow: it answered as fresh for ever.
+        {"time before the clock's range",
+         R"({"fetched_at": -9223372036854775807, "values": {"ads_mediation": "IS"}})"},
+        {"time past the clock's range",
+         R"({"fetched_at": 9223372036854775808, "values": {"ads_mediation": "IS"}})"},
+        // Printing the values this deep overflowed the stack at every start.
+        {"nested too deep", R"({"fetched_at": 1700000000, "values": {"k": )" + deep + "}}"},
+    };
+    const auto path = std::filesystem::path(Engine::Paths::persistentDataPath()) /
+                      Platform::RemoteConfigWrapper::kCacheFile;
+    for (const auto& [name, text] : copies) {
+        SCOPED_TRACE(name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Platform::RemoteConfigWrapper::ResetForTesting();
+        Platform::RemoteConfigWrapper::SetClock([this] { return now; });
+        const size_t fetchesBefore = ServerFetches();
+        Fetch();
+        EXPECT_EQ(LastSource(), "network");
+        EXPECT_EQ(ServerFetches(), fetchesBefore + 1);
+        EXPECT_EQ(FirebaseRemoteConfig::GetValueForKey("ads_mediation"), "MP");
+    }
+}
+
 struct BadCase {
     const char* name;
     std::function<void(BillowTest::BackendFixture&)> breakIt;

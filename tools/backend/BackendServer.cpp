@@ -716,20 +716,14 @@ void BackendServer::Admin(const httplib::Request& req, httplib::Response& res) {
             return answer(200, {{"status", "ok"}});
         }
         if (m == "PUT" || m == "POST") {
-            json doc = json::parse(req.body, nullptr, false);
-            if (doc.is_discarded()) return error(400, "malformed JSON");
-            if (!doc.is_array()) doc = json::array({doc});
             // Every rule is checked before any is put in force.
-            std::vector<FaultRule> rules;
-            for (auto& item : doc) {
-                std::string why;
-                auto rule = FaultRule::FromJson(item, &why);
-                if (!rule) return error(400, why);
-                if (rule->route != "*" && !IsRoute(rule->route))
-                    return error(400, "unknown route '" + rule->route + "'");
-                rules.push_back(*rule);
-            }
-            for (auto& rule : rules) SetFault(rule, nullptr);
+            std::string why;
+            auto rules = FaultRule::ParseList(req.body, &why);
+            if (!rules) return error(400, why);
+            for (auto& rule : *rules)
+                if (rule.route != "*" && !IsRoute(rule.route))
+                    return error(400, "unknown route '" + rule.route + "'");
+            for (auto& rule : *rules) SetFault(rule, nullptr);
             return answer(200, {{"status", "ok"}});
         }
     }

@@ -143,4 +143,27 @@ std::optional<FaultRule> FaultRule::Parse(std::string_view spec, std::string* er
     return r;
 }
 
+std::optional<std::vector<FaultRule>> FaultRule::ParseList(std::string_view body,
+                                                           std::string* error) {
+    // A list of rules nests two levels; deeper documents are refused while they are read,
+    // because copying one recurses once per level.
+    constexpr int kMaxDepth = 8;
+    bool tooDeep = false;
+    json::parser_callback_t depthGuard = [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    json doc = json::parse(body.begin(), body.end(), depthGuard, false);
+    if (tooDeep) return Refuse(error, "faults nest deeper than " + std::to_string(kMaxDepth));
+    if (doc.is_discarded()) return Refuse(error, "malformed JSON");
+    if (!doc.is_array()) doc = json::array({std::move(doc)});
+    std::vector<FaultRule> rules;
+    for (const auto& item : doc) {
+        auto rule = FromJson(item, error);
+        if (!rule) return std::nullopt;
+        rules.push_back(std::move(*rule));
+    }
+    return rules;
+}
+
 }  // namespace Backend

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -51,6 +52,9 @@ struct FaultRule {
     // Both refuse unknown keys and values out of range, with a message in `error`.
     static std::optional<FaultRule> FromJson(const nlohmann::json& j, std::string* error);
     static std::optional<FaultRule> Parse(std::string_view spec, std::string* error);
+    // A request body: one rule's JSON object or an array of them, all taken or none.
+    static std::optional<std::vector<FaultRule>> ParseList(std::string_view body,
+                                                           std::string* error);
 };
 
 }  // namespace Backend

@@ -1,6 +1,7 @@
 // libFuzzer harness for what billow-backend reads from a request: the first byte picks the
-// parser (posted impression, analytics batch, crash report object, fault rule, request path),
-// the rest is its input. What a parser accepts must hold the promises the server builds on.
+// parser (posted impression, analytics batch, crash report object, fault rule as the command
+// line and as the admin route take it, request path), the rest is its input. What a parser
+// accepts must hold the promises the server builds on.
 #include <unistd.h>
 
 #include <cstddef>
@@ -85,6 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 auto again = Backend::FaultRule::FromJson(rule->ToJson(), &why);
                 Check(again && again->ToJson() == rule->ToJson());
             }
+            // The same text as the admin route's body.
+            why.clear();
+            auto rules = Backend::FaultRule::ParseList(input, &why);
+            Check(rules.has_value() || !why.empty());
+            if (rules)
+                for (const auto& r : *rules) {
+                    Check(r.rate >= 0 && r.rate <= 1 && r.latencyMs >= 0);
+                    auto again = Backend::FaultRule::FromJson(r.ToJson(), &why);
+                    Check(again && again->ToJson() == r.ToJson());
+                }
             break;
         }
         default: {
