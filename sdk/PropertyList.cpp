@@ -45,6 +45,11 @@ std::optional<PropertyList::Dictionary> PropertyList::Parse(std::string_view byt
         problem("the file is not a property list");
         return std::nullopt;
     }
+    // libplist reads a file cut inside its closing tag as whole. What it read is kept, but a file
+    // cut short is a damaged install the log must show.
+    const size_t end = bytes.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos || !bytes.substr(0, end + 1).ends_with("</plist>"))
+        problem("the file does not end with its closing </plist> tag: it may be cut short");
     if (plist_get_node_type(root.get()) != PLIST_DICT) {
         problem("the root of the property list is not a dictionary");
         return std::nullopt;

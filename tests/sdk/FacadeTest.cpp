@@ -350,6 +350,18 @@ TEST(PropertyListTest, ReadsTextsAndDescribesEveryValueThatIsNotOne) {
                                                {"nested", ""},
                                                {"list", ""}}));
     EXPECT_EQ(problems.size(), 3u);
+    // Cut inside the closing tag: libplist still reads the dictionary, which is kept, but the
+    // damage is reported.
+    problems.clear();
+    dict =
+        PropertyList::Parse("<plist><dict><key>a</key><string>b</string></dict>\n</pli", &problems);
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(dict->at("a"), "b");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("cut short"), std::string::npos);
+    problems.clear();
+    ASSERT_TRUE(PropertyList::Parse("<plist><dict/></plist>\n\n", &problems));
+    EXPECT_TRUE(problems.empty());
     for (const char* bad :
          {"", "<plist>", "<plist><string>x</string></plist>", "bplist00garbage"}) {
         SCOPED_TRACE(std::string(bad));
