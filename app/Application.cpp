@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/FrameTimes.h"
 #include "app/OwnAdDemo.h"
@@ -20,6 +23,7 @@
 #include "engine/core/ContentError.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EventLog.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Lockstep.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Random.h"
@@ -85,21 +89,44 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
-// The frame rate of the run, in the log and as the event log's last record.
-void ReportFrameRate(const FrameTimes& t) {
+// Seconds of the run's frames spent in each part of the game (FrameProfile).
+using PartSeconds = std::array<double, size_t(Engine::FramePart::Count)>;
+
+PartSeconds TakePartSeconds() {
+    PartSeconds out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = Engine::FrameProfile::Seconds(Engine::FramePart(i));
+    return out;
+}
+
+// The frame rate of the run and where its frames' time went, in the log and as the event
+// log's last record.
+void ReportFrameRate(const FrameTimes& t, const PartSeconds& parts) {
     using Engine::Console;
     const double mean = t.meanMs(), p99 = t.PercentileMs(0.99);
     const double fps = mean > 0 ? 1000.0 / mean : 0.0;
     char line[160];
     std::snprintf(line, sizeof line,
-                  "Frames: %lld, mean %.2f ms (%.1f fps), p99 %.2f ms, max %.2f ms",
+                  "Frames: %lld, mean %.2f ms (%.1f fps), p99 %.2f ms, max %.2f ms; per frame:",
                   static_cast<long long>(t.count()), mean, fps, p99, t.maxMs());
-    Console::Log(line);
+    // One line, so that whoever compares runs sets all of the wall clock's figures aside at
+    // once; then each part's mean per frame.
+    std::string text = line;
+    nlohmann::json partsMs = nlohmann::json::object();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const double ms = t.count() ? parts[i] * 1000.0 / double(t.count()) : 0.0;
+        const char* name = Engine::FrameProfile::Name(Engine::FramePart(i));
+        partsMs[name] = ms;
+        std::snprintf(line, sizeof line, "%s %s %.3f ms", i ? "," : "", name, ms);
+        text += line;
+    }
+    Console::Log(text);
     Engine::EventLog::Write("frame_rate", {{"frames", t.count()},
                                            {"mean_ms", mean},
                                            {"p99_ms", p99},
                                            {"max_ms", t.maxMs()},
-                                           {"fps", fps}});
+                                           {"fps", fps},
+                                           {"parts_ms", std::move(partsMs)}});
 }
 
 // Whether `file` names something inside `folder`, after resolving links and "..".
@@ -263,6 +290,7 @@ int Run(const Options& o) {
     // Unset until the screenshot frame was drawn, then whether the file was written.
     std::optional<bool> shot;
     FrameTimes frameTimes;
+    PartSeconds partSeconds{};
     std::unique_ptr<TimedInputSource> script;
     std::unique_ptr<Game::AutoPlayer> autoPlayer;
     InputRecorder recorder;
@@ -325,6 +353,7 @@ int Run(const Options& o) {
                 frameTimes.Add(std::chrono::duration<double, std::milli>(now - frameStart).count());
                 frameStart = now;
             }
+            partSeconds = TakePartSeconds();
             EngineLoop::SendApplicationQuit();
             EventLog::Write("stored_counters", Game::GameManager::StoredCounters());
             if (!o.record.empty()) {
@@ -389,7 +418,7 @@ int Run(const Options& o) {
     Audio::Shutdown();
     WebRequest::Shutdown();
     Settings::Close();
-    ReportFrameRate(frameTimes);
+    ReportFrameRate(frameTimes, partSeconds);
     // A run asked for its record and did not keep it whole has failed (the reason was printed).
     if (!EventLog::Close() && code == 0) code = 1;
     return code;

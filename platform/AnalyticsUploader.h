@@ -77,6 +77,7 @@ public:
     int failures() const { return failures_; }
     const std::string& queueFile() const { return settings_.queueFile; }
 
+    Engine::FramePart framePart() const override { return Engine::FramePart::Services; }
     // Sends what is due now: called every frame.
     void OnUpdate() override;
     // An engine reset ends requests in flight without a word; start over from the queue.

@@ -50,6 +50,7 @@ State& S() {
 // Delivers the callbacks that are due; part of the frame once the SDK has started.
 class Deliveries final : public Engine::EngineSystem {
 public:
+    Engine::FramePart framePart() const override { return Engine::FramePart::Services; }
     void OnUpdate() override {
         std::vector<Pending> due;
         std::string receiver;

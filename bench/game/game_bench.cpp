@@ -4,6 +4,8 @@
 //   BM_GameFrame/Null     a frame while a level plays, headless; counters split it into
 //                         physics_us (fixed steps), render_ui_us (gathering the 3D frame and
 //                         the interface) and rest_us (behaviours, routines, animators, input)
+//   BM_GameFrame/Null/Uncounted  the same with the frame profile (FrameProfile) off: the
+//                         difference is what counting the parts of every frame costs
 //   BM_GameFrame/OpenGL   the same frame drawn into a 540 x 960 window (run under Xvfb)
 //   BM_WholeLevel         one level from the tap to its end at --speed max; x_real_time is game
 //                         seconds per wall second
@@ -33,6 +35,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
 #include "engine/core/EngineSystem.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/data/AssetDatabase.h"
@@ -178,6 +181,15 @@ void BM_GameFrame_Null(benchmark::State& state) {
     Application::SetBatchMode(false);
 }
 BENCHMARK(BM_GameFrame_Null)->Name("BM_GameFrame/Null")->Unit(benchmark::kMicrosecond);
+
+void BM_GameFrame_NullUncounted(benchmark::State& state) {
+    FrameProfile::SetEnabled(false);
+    BM_GameFrame_Null(state);
+    FrameProfile::SetEnabled(true);
+}
+BENCHMARK(BM_GameFrame_NullUncounted)
+    ->Name("BM_GameFrame/Null/Uncounted")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_GameFrame_OpenGL(benchmark::State& state) {
     if (Engine::GLRenderer* gl = BillowBench::BenchWindow(state)) GameFrame(state, gl);

@@ -23,6 +23,7 @@ public:
     static AnimationSystem& Get();
 
     int order() const override { return 0; }
+    FramePart framePart() const override { return FramePart::Animation; }
     void OnUpdate() override;
     void OnReset() override;
 

@@ -64,6 +64,7 @@ public:
     int pendingMusic = -1;  // waits for the previous music to fade out
 
     int order() const override { return 50; }
+    FramePart framePart() const override { return FramePart::Audio; }
 
     void OnUpdate() override {
         if (pauses == 0) clock += Time::unscaledDeltaTime();

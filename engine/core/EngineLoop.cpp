@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Routine.h"
@@ -33,7 +34,10 @@ template <class Fn>
 void ForSystems(Fn&& fn) {
     // Copy: a system may register or remove systems from inside a phase.
     auto systems = L().systems;
-    for (EngineSystem* s : systems) fn(s);
+    for (EngineSystem* s : systems) {
+        FrameProfile::Scope scope(s->framePart());
+        fn(s);
+    }
 }
 }  // namespace
 
@@ -62,6 +66,7 @@ void EngineLoop::RemoveSystem(EngineSystem* system) {
 }
 
 void EngineLoop::RunFrame() {
+    FrameProfile::Scope frameScope(FramePart::Other);
     LoopState& s = L();
     IClock& clock = ClockRef();
     const bool paced = clock.MovesByItself();
@@ -102,7 +107,10 @@ void EngineLoop::RunFrame() {
         Time::inFixedStep_ = true;
         float saved = Time::deltaTime_;
         Time::deltaTime_ = float(step);
-        Lifecycle::RunFixedUpdates();
+        {
+            FrameProfile::Scope scope(FramePart::Game);
+            Lifecycle::RunFixedUpdates();
+        }
         ForSystems([](EngineSystem* sys) { sys->OnFixedStep(); });
         Time::deltaTime_ = saved;
         Time::inFixedStep_ = false;
@@ -110,30 +118,42 @@ void EngineLoop::RunFrame() {
     Time::time_ = frameEndTime;
 
     // 3. start and update
-    Lifecycle::RunStarts();
-    Lifecycle::RunUpdates();
-
-    // 4. routines, then per-frame systems
-    Routines::RunFramePhase();
+    {
+        FrameProfile::Scope scope(FramePart::Game);
+        Lifecycle::RunStarts();
+        Lifecycle::RunUpdates();
+        // 4. routines, then per-frame systems
+        Routines::RunFramePhase();
+    }
     ForSystems([](EngineSystem* sys) { sys->OnUpdate(); });
 
     // 5. work from other threads and messages to named objects
-    MainThreadQueue::Drain();
+    {
+        FrameProfile::Scope scope(FramePart::Services);
+        MainThreadQueue::Drain();
+    }
 
     // 6. scene operations
-    SceneManager::ProcessOperations();
+    {
+        FrameProfile::Scope scope(FramePart::Scenes);
+        SceneManager::ProcessOperations();
+    }
 
     // 7. late update
-    Lifecycle::RunLateUpdates();
+    {
+        FrameProfile::Scope scope(FramePart::Game);
+        Lifecycle::RunLateUpdates();
+    }
 
     // 8. render
     ForSystems([](EngineSystem* sys) { sys->OnRender(); });
 
-    // 9. end of frame
-    Routines::RunEndOfFramePhase();
-
-    // 10. destruction
-    Lifecycle::ProcessDestroyQueue();
+    // 9. end of frame; 10. destruction
+    {
+        FrameProfile::Scope scope(FramePart::Game);
+        Routines::RunEndOfFramePhase();
+        Lifecycle::ProcessDestroyQueue();
+    }
     ForSystems([](EngineSystem* sys) { sys->OnEndFrame(); });
 }
 

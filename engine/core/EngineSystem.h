@@ -5,6 +5,8 @@
 // step Time::deltaTime() is the step), so there is one source of it and no argument to
 // disagree with.
 
+#include "engine/core/FrameProfile.h"
+
 namespace Engine {
 
 class EngineSystem {
@@ -12,6 +14,8 @@ public:
     virtual ~EngineSystem() = default;
     // Lower runs first within a phase.
     virtual int order() const { return 0; }
+    // The part of the frame its phases' time counts in (FrameProfile).
+    virtual FramePart framePart() const { return FramePart::Other; }
     // Start of the frame: poll input devices and windows.
     virtual void OnInput() {}
     // Once per fixed step, after the behaviours' FixedUpdate (physics steps here).

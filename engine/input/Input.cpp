@@ -24,6 +24,7 @@ struct InputState {
 class InputSystem final : public EngineSystem {
 public:
     int order() const override { return -200; }
+    FramePart framePart() const override { return FramePart::Input; }
     void OnInput() override { BeginFrame(); }
     void OnReset() override { Clear(); }
 

@@ -412,6 +412,7 @@ std::unordered_map<WebTransfer*, std::shared_ptr<WebRequest>>& Live() {
 
 class ResetHook final : public EngineSystem {
 public:
+    FramePart framePart() const override { return FramePart::Services; }
     void OnReset() override { WebRequest::Shutdown(); }
 };
 

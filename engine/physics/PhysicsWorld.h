@@ -105,6 +105,7 @@ public:
     static PhysicsWorld* IfInstalled();
 
     int order() const override { return -100; }
+    FramePart framePart() const override { return FramePart::Physics; }
     void OnFixedStep() override;
     void OnUpdate() override;
     void OnReset() override;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineLoop.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/BlobShadow.h"
@@ -211,6 +212,8 @@ void RenderSystem::BuildFrame(RenderFrame& f, Camera* camera) {
     std::vector<IRenderOverlay*> overlays = overlays_;
     std::stable_sort(overlays.begin(), overlays.end(),
                      [](auto* a, auto* b) { return a->overlayOrder() < b->overlayOrder(); });
+    // The overlays are the interface; their cost is the UI's, not the 3D frame's.
+    FrameProfile::Scope ui(FramePart::UI);
     for (IRenderOverlay* o : overlays) o->BuildOverlay(f);
     stats_.meshRenderers = drawn;
     stats_.culled = culled;

@@ -31,6 +31,7 @@ public:
     static RenderSystem& Instance();
 
     int order() const override { return 100; }
+    FramePart framePart() const override { return FramePart::Render; }
     void OnRender() override;
     void OnReset() override;
 

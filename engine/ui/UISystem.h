@@ -39,6 +39,7 @@ public:
     static UISystem& Instance();
 
     int order() const override { return 50; }  // after input devices are polled
+    FramePart framePart() const override { return FramePart::UI; }
     void OnInput() override;
     void OnReset() override;
     int overlayOrder() const override { return 0; }

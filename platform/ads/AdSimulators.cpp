@@ -39,6 +39,7 @@ class AdSimulatorSystem final : public Engine::EngineSystem {
 public:
     // After animators and particles: the adverts' clocks are not tied to them.
     int order() const override { return 100; }
+    Engine::FramePart framePart() const override { return Engine::FramePart::Services; }
     void OnUpdate() override { AdSimulators::Tick(); }
     void OnReset() override { AdSimulators::Reset(); }
 };
