@@ -18,7 +18,9 @@ void ButtonSquash::Update() {
     const float dt = std::min(Time::unscaledDeltaTime(), 1.0f / 30.0f);
     velocity_ += ((target - scale_) * 900.0f - velocity_ * 30.0f) * dt;
     scale_ += velocity_ * dt;
-    transform()->SetLocalScale({scale_, scale_, 1});
+    // Only a change: a button at rest leaves its screen unchanged.
+    if (const Vector3 s{scale_, scale_, 1}; !(transform()->localScale() == s))
+        transform()->SetLocalScale(s);
 }
 
 void ButtonSquash::Reflect(FieldVisitor& v) {

@@ -73,7 +73,8 @@ void ConstantCanvas::Update() {
     if (bounce_ > 0) bounce_ = std::max(0.0f, bounce_ - dt * 4.0f);
     if (Transform* b = bounceTarget.Get()) {
         const float s = 1.0f + 0.18f * std::sin(bounce_ * Mathf::PI);
-        b->SetLocalScale({s, s, 1});
+        // Only a change: the counter at rest leaves its screen unchanged.
+        if (const Vector3 v{s, s, 1}; !(b->localScale() == v)) b->SetLocalScale(v);
     }
 }
 

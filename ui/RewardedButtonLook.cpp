@@ -25,7 +25,8 @@ void RewardedButtonLook::Drive(const Animator& animator, float) {
         s->SetLocalScale({b, b, 1});
     }
     const float k = pressed ? 0.92f : 1.0f;
-    transform()->SetLocalScale({k, k, 1});
+    // Only a change: a button at rest leaves its screen unchanged.
+    if (const Vector3 s{k, k, 1}; !(transform()->localScale() == s)) transform()->SetLocalScale(s);
 }
 
 void RewardedButtonLook::Reflect(FieldVisitor& v) {

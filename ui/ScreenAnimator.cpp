@@ -56,7 +56,10 @@ void ScreenAnimator::Drive(const Animator& animator, float) {
         case Style::Fade:
             break;
     }
-    rt->transform()->SetLocalScale({scale, scale, 1});
+    // At rest the same values come every frame: writing them would mark the screen changed
+    // and have it laid out and drawn anew each frame.
+    if (const Vector3 s{scale, scale, 1}; !(rt->transform()->localScale() == s))
+        rt->transform()->SetLocalScale(s);
     rt->SetAnchoredPosition(pos);
 }
 
