@@ -146,21 +146,41 @@ float AutoPlayer::ChooseTarget(const std::vector<Feature>& features, float z, fl
     auto columnX = [&](int c) { return -halfRunway + step * float(c); };
     const bool small = skirtSize < 15;
 
+    // This runs every frame over a whole level's features: those that are gone or out of
+    // reach of the stretch are set aside once here rather than met again in every slice, and
+    // what does not depend on the slice is worked out once. The order stays the level's, so
+    // the costs add up as they would over the whole list.
+    struct Near {
+        const Feature* f;
+        float zr;     // how far along z it counts
+        bool needed;  // a fan before a gap: the only way over it
+    };
+    static thread_local std::vector<Near> near;
+    near.clear();
+    const float zFirst = z, zLast = z + kSlice * float(kSlices - 1);
+    for (const Feature& f : features) {
+        if (!f.object) continue;
+        const bool skirtThing = f.kind != Feature::Kind::Hazard && f.kind != Feature::Kind::Rail;
+        const bool danger = f.kind == Feature::Kind::Cutter || f.kind == Feature::Kind::Hazard;
+        // Her body follows the steering about 0.15 s late (over a unit of track), so a
+        // danger is kept clear of for that much longer on both sides.
+        const float zr =
+            (skirtThing ? skirtRadius + 0.15f : kBodyRadius + 0.2f) + (danger ? 1.0f : 0.0f);
+        if (zLast < f.zMin - zr || zFirst > f.zMax + zr) continue;
+        bool needed = false;
+        if (f.kind == Feature::Kind::Fan)
+            for (float d = 0; d < 9.0f && !needed; d += 0.5f) needed = !SolidAt(solid, f.zMax + d);
+        near.push_back({&f, zr, needed});
+    }
+
     float cost[kSlices][kColumns] = {};
     for (int i = 0; i < kSlices; ++i) {
         const float zs = z + kSlice * float(i);
         const bool ground = SolidAt(solid, zs);
         for (int c = 0; c < kColumns; ++c) cost[i][c] = 0.02f * std::fabs(columnX(c));
-        for (auto& f : features) {
-            if (!f.object) continue;
-            const bool skirtThing =
-                f.kind != Feature::Kind::Hazard && f.kind != Feature::Kind::Rail;
-            const bool danger = f.kind == Feature::Kind::Cutter || f.kind == Feature::Kind::Hazard;
-            // Her body follows the steering about 0.15 s late (over a unit of track), so a
-            // danger is kept clear of for that much longer on both sides.
-            const float zr =
-                (skirtThing ? skirtRadius + 0.15f : kBodyRadius + 0.2f) + (danger ? 1.0f : 0.0f);
-            if (zs < f.zMin - zr || zs > f.zMax + zr) continue;
+        for (const Near& n : near) {
+            const Feature& f = *n.f;
+            if (zs < f.zMin - n.zr || zs > f.zMax + n.zr) continue;
             for (int c = 0; c < kColumns; ++c) {
                 const float dx = std::fabs(columnX(c) - f.x);
                 float& k = cost[i][c];
@@ -184,16 +204,9 @@ float AutoPlayer::ChooseTarget(const std::vector<Feature>& features, float z, fl
                     case Feature::Kind::Hazard:
                         if (dx < f.halfWidth + kBodyRadius + 0.3f) k += 400.0f;
                         break;
-                    case Feature::Kind::Fan: {
-                        // A fan before a gap is the only way over it.
-                        const bool needed = [&] {
-                            for (float d = 0; d < 9.0f; d += 0.5f)
-                                if (!SolidAt(solid, f.zMax + d)) return true;
-                            return false;
-                        }();
-                        if (dx < f.halfWidth + skirtRadius * 0.6f) k -= needed ? 200.0f : 0.5f;
+                    case Feature::Kind::Fan:
+                        if (dx < f.halfWidth + skirtRadius * 0.6f) k -= n.needed ? 200.0f : 0.5f;
                         break;
-                    }
                     case Feature::Kind::Rail:
                         break;
                 }
@@ -203,8 +216,9 @@ float AutoPlayer::ChooseTarget(const std::vector<Feature>& features, float z, fl
             // Over a gap only rails carry her: off their middle is a fall.
             float sum = 0;
             int n = 0;
-            for (auto& f : features)
-                if (f.object && f.kind == Feature::Kind::Rail && zs >= f.zMin && zs <= f.zMax) {
+            for (const Near& r : near)
+                if (const Feature& f = *r.f;
+                    f.kind == Feature::Kind::Rail && zs >= f.zMin && zs <= f.zMax) {
                     sum += f.x;
                     ++n;
                 }
