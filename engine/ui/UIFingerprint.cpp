@@ -18,37 +18,6 @@
 
 namespace Engine {
 namespace {
-// The user-interface parts of the objects met last time, by their place in the walk: a screen
-// that did not change is walked in the same order, and this spares the lookup of each
-// object's parts. An entry counts only for the same live object (its handle) while no part
-// was made or destroyed anywhere (the epoch).
-struct PartsMemo {
-    struct Entry {
-        const GameObject* go;
-        ObjectHandle handle;
-        const UINode* node;
-    };
-    std::vector<Entry> entries;
-    uint64_t epoch = ~uint64_t(0);
-    size_t next = 0;
-};
-PartsMemo& Memo() {
-    static PartsMemo memo;
-    return memo;
-}
-
-const UINode& PartsOf(const GameObject* go) {
-    PartsMemo& m = Memo();
-    const size_t i = m.next++;
-    if (i < m.entries.size()) {
-        const PartsMemo::Entry& e = m.entries[i];
-        if (e.go == go && e.handle == go->Handle()) return *e.node;
-    }
-    const UINode& node = UINode::Of(go);
-    if (i >= m.entries.size()) m.entries.resize(i + 1);
-    m.entries[i] = {go, go->Handle(), &node};
-    return node;
-}
 // Room made before each element and each part: more than any element or part of this engine
 // writes besides its strings and arrays, which make room of their own.
 constexpr size_t kPerNode = 64;
@@ -110,22 +79,33 @@ private:
 };
 }  // namespace
 
-void UIFingerprint::Capture(UIRecord& out) {
-    PartsMemo& memo = Memo();
+void UIFingerprint::Capture(Canvas* root, UIPartsMemo& memo, UIRecord& out) {
     if (memo.epoch != UINode::Epoch()) memo.entries.clear();
     memo.epoch = UINode::Epoch();
     memo.next = 0;
-    UIFingerprint f(out.words);
+    UIFingerprint f(out.words, memo);
     f.Room(kPerNode);
     f.Mix(uint64_t(Screen::width()) << 32 | uint32_t(Screen::height()));
     f.Mix(UINode::Epoch());  // a part made or destroyed anywhere
-    for (Canvas* c : Canvas::RootCanvases()) {
-        f.Mix(reinterpret_cast<uintptr_t>(c));
-        // The root's place may come from objects above the tree.
-        f.Mix(c->transform()->version());
-        f.Node(c->gameObject());
-    }
+    f.Mix(reinterpret_cast<uintptr_t>(root));
+    // The root's place may come from objects above the tree.
+    f.Mix(root->transform()->version());
+    f.Node(root->gameObject());
     out.size = size_t(f.at_ - out.words.data());
+}
+
+const UINode& UIFingerprint::PartsOf(const GameObject* go) {
+    UIPartsMemo& m = memo_;
+    const size_t i = m.next++;
+    const ObjectHandle handle = go->Handle();
+    if (i < m.entries.size()) {
+        const UIPartsMemo::Entry& e = m.entries[i];
+        if (e.go == go && e.handle == handle) return *e.node;
+    }
+    const UINode& node = UINode::Of(go);
+    if (i >= m.entries.size()) m.entries.resize(i + 1);
+    m.entries[i] = {go, handle, &node};
+    return node;
 }
 
 void UIFingerprint::Room(size_t words) {

@@ -15,11 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Object.h"
+
 namespace Engine {
 
+class Canvas;
 class Component;
 class GameObject;
 class RectTransform;
+class UINode;
 
 // The words of one record. The buffer only grows, so that capturing the same screen again
 // writes into memory that is already there.
@@ -35,10 +39,25 @@ struct UIRecord {
     }
 };
 
+// The user-interface parts of the objects one walk of a canvas met, by their place in the
+// walk: a canvas that did not change is walked in the same order, and this spares the lookup
+// of each object's parts. Kept per canvas, so that walking one canvas and not another leaves
+// the other's memo as it was.
+struct UIPartsMemo {
+    struct Entry {
+        const GameObject* go;
+        ObjectHandle handle;
+        const UINode* node;
+    };
+    std::vector<Entry> entries;
+    uint64_t epoch = ~uint64_t(0);
+    size_t next = 0;
+};
+
 class UIFingerprint {
 public:
-    // Of every root canvas now.
-    static void Capture(UIRecord& out);
+    // Of one root canvas now (and of what all canvases share: the screen, the parts made).
+    static void Capture(Canvas* root, UIPartsMemo& memo, UIRecord& out);
 
     // Words are written through a cursor into room made beforehand (Room): one store each.
     void Mix(uint64_t v) {
@@ -55,12 +74,14 @@ public:
     void Room(size_t words);
 
 private:
-    explicit UIFingerprint(std::vector<uint32_t>& out)
-        : out_(out), at_(out.data()), end_(out.data() + out.size()) {}
+    UIFingerprint(std::vector<uint32_t>& out, UIPartsMemo& memo)
+        : out_(out), memo_(memo), at_(out.data()), end_(out.data() + out.size()) {}
+    const UINode& PartsOf(const GameObject* go);
     void Node(const GameObject* go);
     void Part(Component* c);  // its enabled flag and reflected fields
     void Rect(const RectTransform* rt);
     std::vector<uint32_t>& out_;
+    UIPartsMemo& memo_;
     uint32_t* at_;
     uint32_t* end_;
 };

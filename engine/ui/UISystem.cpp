@@ -89,25 +89,55 @@ UISystem& UISystem::Instance() {
     return system;
 }
 
+void UISystem::MatchCanvases() {
+    const std::vector<Canvas*> roots = Canvas::RootCanvases();
+    bool same = roots.size() == canvases_.size();
+    for (size_t i = 0; same && i < roots.size(); ++i) same = canvases_[i].canvas == roots[i];
+    if (same) return;
+    // A canvas keeps what was worked out for it when others come, go or change places.
+    previous_.swap(canvases_);
+    canvases_.clear();
+    for (Canvas* c : roots) {
+        auto it = std::find_if(previous_.begin(), previous_.end(),
+                               [c](const CanvasState& s) { return s.canvas == c; });
+        if (it != previous_.end()) {
+            canvases_.push_back(std::move(*it));
+        } else {
+            canvases_.emplace_back();
+            canvases_.back().canvas = c;
+        }
+    }
+    previous_.clear();
+    ++screenVersion_;
+}
+
 void UISystem::UpdateLayout() {
     UISystem& s = Instance();
-    UIFingerprint::Capture(s.before_);
-    if (s.layoutSettled_ && s.before_ == s.laidOut_) return;
-    for (Canvas* c : Canvas::RootCanvases()) {
-        c->UpdateRoot();
-        LayoutTree(c->gameObject());
+    s.MatchCanvases();
+    for (CanvasState& c : s.canvases_) {
+        UIFingerprint::Capture(c.canvas, c.memo, s.before_);
+        if (c.settled && s.before_ == c.laidOut) continue;
+        c.canvas->UpdateRoot();
+        LayoutTree(c.canvas->gameObject());
+        UIFingerprint::Capture(c.canvas, c.memo, s.after_);
+        // A pass that changed nothing has settled: running it again would change nothing
+        // either.
+        c.settled = s.after_ == s.before_;
+        if (!(s.after_ == c.laidOut)) {
+            ++c.version;
+            ++s.screenVersion_;
+        }
+        c.laidOut.swap(s.after_);
     }
-    UIFingerprint::Capture(s.after_);
-    // A pass that changed nothing has settled: running it again would change nothing either.
-    s.layoutSettled_ = s.after_ == s.before_;
-    if (!(s.after_ == s.laidOut_)) ++s.screenVersion_;
-    s.laidOut_.swap(s.after_);
 }
 
 void UISystem::Invalidate() {
     UISystem& s = Instance();
-    s.layoutSettled_ = false;
-    s.laidOut_.size = 0;
+    for (CanvasState& c : s.canvases_) {
+        c.settled = false;
+        c.laidOut.size = 0;
+        ++c.version;
+    }
     ++s.screenVersion_;
 }
 
@@ -141,11 +171,11 @@ void UISystem::OnInput() {
 void UISystem::OnReset() {
     EventSystem::Reset();
     UINode::Clear();
-    layoutSettled_ = overlayValid_ = targetsValid_ = false;
+    overlayValid_ = targetsValid_ = false;
     targets_.clear();
     overlayVertices_.clear();
     overlayCommands_.clear();
-    laidOut_.size = 0;
+    canvases_.clear();
     ++screenVersion_;
 }
 
@@ -188,11 +218,13 @@ void UISystem::BuildOverlay(RenderFrame& frame) {
         frame.uiRevision = overlayRevision_;
         return;
     }
+    // What Invalidate says while the screen is emitted counts for the next frame.
+    const uint64_t version = screenVersion_;
     BuildMesh(frame);
     frame.uiRevision = 0;
     overlayValid_ = first;
     if (first) {
-        overlayVersion_ = screenVersion_;
+        overlayVersion_ = version;
         overlayVertices_ = frame.uiVertices;
         overlayCommands_ = frame.uiCommands;
         // Never reused, also across resets: a backend may still hold an older revision.
@@ -202,22 +234,32 @@ void UISystem::BuildOverlay(RenderFrame& frame) {
 
 void UISystem::BuildMesh(RenderFrame& frame) {
     UIMeshBuilder builder;
-    ForEachGraphic([&](const UIVisit& v) {
-        builder.Clear();
-        v.graphic->PopulateMesh(builder, v.alpha);
-        for (UIMeshBuilder::Quad q : builder.quads) {
-            if (q.color.a <= 0) continue;
-            if (v.clipped && !Crop(q, v.clipRect)) continue;
-            auto& cmds = frame.uiCommands;
+    for (CanvasState& c : canvases_) {
+        if (c.quadsValid && c.quadsVersion == c.version) continue;
+        c.quads.clear();
+        c.quadsValid = true;
+        c.quadsVersion = c.version;
+        Visit(c.canvas->gameObject(), 1.0f, true, false, {}, [&](const UIVisit& v) {
+            builder.Clear();
+            v.graphic->PopulateMesh(builder, v.alpha);
+            for (UIMeshBuilder::Quad q : builder.quads) {
+                if (q.color.a <= 0) continue;
+                if (v.clipped && !Crop(q, v.clipRect)) continue;
+                c.quads.push_back(q);
+            }
+        });
+    }
+    auto& cmds = frame.uiCommands;
+    for (const CanvasState& c : canvases_)
+        for (UIMeshBuilder::Quad q : c.quads) {
             ShareDraw(frame, q);
             if (cmds.empty() || cmds.back().texture != q.texture)
                 cmds.push_back({q.texture, false, {}, uint32_t(frame.uiVertices.size()), 0});
             UIVertex a{q.p0, q.uv0, q.color}, b{{q.p1.x, q.p0.y}, {q.uv1.x, q.uv0.y}, q.color};
-            UIVertex c{q.p1, q.uv1, q.color}, d{{q.p0.x, q.p1.y}, {q.uv0.x, q.uv1.y}, q.color};
-            frame.uiVertices.insert(frame.uiVertices.end(), {a, b, c, a, c, d});
+            UIVertex d{q.p1, q.uv1, q.color}, e{{q.p0.x, q.p1.y}, {q.uv0.x, q.uv1.y}, q.color};
+            frame.uiVertices.insert(frame.uiVertices.end(), {a, b, d, a, d, e});
             cmds.back().vertexCount += 6;
         }
-    });
 }
 
 }  // namespace Engine

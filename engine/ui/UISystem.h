@@ -10,10 +10,12 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Math.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UIFingerprint.h"
 
 namespace Engine {
 
+class Canvas;
 class Graphic;
 class GameObject;
 
@@ -61,11 +63,28 @@ public:
 private:
     UISystem() = default;
     void BuildMesh(RenderFrame& frame);
-    // The screen as the last layout pass left it (a UIFingerprint record), whether that pass
-    // changed nothing (so that running it again would not either), and a count that moves
-    // whenever that record does. before_ and after_ are scratch, kept for their capacity.
-    UIRecord laidOut_, before_, after_;
-    bool layoutSettled_ = false;
+    // Each root canvas is laid out and emitted on its own: a change in one (a progress bar
+    // filling) leaves what the others worked out as it was.
+    struct CanvasState {
+        Canvas* canvas = nullptr;
+        // The canvas as its last layout pass left it (a UIFingerprint record), whether that
+        // pass changed nothing (so that running it again would not either), and a count that
+        // moves whenever that record does.
+        UIRecord laidOut;
+        bool settled = false;
+        uint64_t version = 1;
+        UIPartsMemo memo;
+        // Its graphics' quads, cropped, for `quadsVersion` (draws are joined across
+        // canvases when the frame is put together).
+        bool quadsValid = false;
+        uint64_t quadsVersion = 0;
+        std::vector<UIMeshBuilder::Quad> quads;
+    };
+    // The root canvases in draw order, with what was worked out for them.
+    void MatchCanvases();
+    std::vector<CanvasState> canvases_, previous_;
+    UIRecord before_, after_;  // scratch, kept for their capacity
+    // Moves whenever the record of any canvas does, or the canvases change.
     uint64_t screenVersion_ = 1;
     // What BuildOverlay emitted, and the hit targets, for the screen of their version.
     bool overlayValid_ = false;

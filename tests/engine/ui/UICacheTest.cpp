@@ -113,6 +113,32 @@ TEST_F(UICacheTest, AnUnchangedScreenIsNotWorkedOutAgain) {
     EXPECT_EQ(counting->populated, before + 1);
 }
 
+// Each root canvas is worked out on its own: a change on one screen asks the others for no
+// triangles, and the frame, put together from both, is the one worked out afresh (the first
+// quad of the second canvas joins the last draw of the first).
+TEST_F(UICacheTest, AChangeOnOneCanvasLeavesTheOthersAsTheyWere) {
+    Canvas* hud = UIFactory::CreateCanvas("HUD", 1);
+    auto* counting =
+        GameObject::Create("Counting", hud->transform())->AddComponent<CountingImage>();
+    GetRectTransform(counting)->sizeDelta = {100, 100};
+    Frames(3);
+    const int before = counting->populated;
+    const Emitted first = Frame();
+
+    label->SetText("Gems: 12");
+    const Emitted changed = Frame();
+    EXPECT_FALSE(changed == first);
+    EXPECT_EQ(counting->populated, before) << "the other canvas was not asked again";
+    EXPECT_TRUE(changed == Fresh());
+
+    Frames(1);
+    counting->color = Color::Red();
+    const int asked = counting->populated;
+    const Emitted own = Frame();
+    EXPECT_EQ(counting->populated, asked + 1) << "its own change is worked out";
+    EXPECT_TRUE(own == Fresh());
+}
+
 struct ChangeCase {
     const char* name;
     std::function<void(UICacheTest&)> change;
