@@ -6,11 +6,11 @@
 namespace Game {
 
 void CharacterDesignSkin::UnlockThisItem() {
-    UnlockUnder("CharacterDesign_" + tag);
+    UnlockUnder(OwnedKey());
 }
 
 bool CharacterDesignSkin::IsItemUnlocked() const {
-    return UnlockedUnder("CharacterDesign_" + tag);
+    return UnlockedUnder(OwnedKey());
 }
 
 void CharacterDesignSkin::Reflect(Engine::FieldVisitor& v) {

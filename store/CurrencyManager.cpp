@@ -91,10 +91,13 @@ void CurrencyManager::IncrementCoin(int amount, const std::string&, float) {
     IncrementCoin(amount);
 }
 
-bool CurrencyManager::TrySpendCoins(int amount) {
+bool CurrencyManager::TrySpendCoins(int amount, Settings::Batch alongside) {
     const int64_t change = amount;
     if (int64_t(coins_) < (change < 0 ? -change : change)) return false;
-    SetCoins(int(std::min<int64_t>(coins_ + change, kMaxCoins)), true);
+    const int balance = int(std::min<int64_t>(coins_ + change, kMaxCoins));
+    // A refused store (logged) leaves the purchase to this run, as a refused Set does.
+    Settings::Commit(alongside.SetInt(kKey, balance));
+    SetCoins(balance, false);
     EventLog::Write("coins_spent", {{"balance", coins_}, {"spent", -amount}});
     return true;
 }

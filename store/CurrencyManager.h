@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/io/Settings.h"
 
 namespace Game {
 
@@ -29,7 +30,9 @@ public:
     void IncrementCoin(int amount);
     void IncrementCoin(int amount, const std::string& analyticsValue, float analyticsFloat);
     // `amount` is the signed change (a price is negative); refused when the balance is short.
-    bool TrySpendCoins(int amount);
+    // `alongside` (what the coins buy) is stored in the same transaction as the new balance,
+    // so a game killed at any moment has either paid and got it or neither.
+    bool TrySpendCoins(int amount, Engine::Settings::Batch alongside = {});
 
     // The stored balance as the game can use it: a value that is not an integer, negative or
     // absurd is reported once and clamped into 0 … kMaxCoins (the store is not rewritten

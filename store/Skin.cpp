@@ -45,6 +45,10 @@ const char* Skin::TypeName(SkinType type) {
     return type == SkinType::CharacterSkin ? "CharacterDesign" : "SkirtColor";
 }
 
+std::string Skin::OwnedKey() const {
+    return std::string(TypeName(Type())) + "_" + tag;
+}
+
 bool Skin::UnlockedUnder(const std::string& key) const {
     return defaultPurchaseType == PurchaseType::None || Engine::Settings::GetInt(key, 0) == 1;
 }

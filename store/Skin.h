@@ -38,6 +38,10 @@ public:
     bool IsNew() const;
     void MarkSeen() const;
 
+    // The stored setting that says the skin is owned ("SkirtColor_" or "CharacterDesign_" and
+    // the tag).
+    std::string OwnedKey() const;
+
     static const char* RarityName(Rarity rarity);
     static const char* TypeName(SkinType type);
 

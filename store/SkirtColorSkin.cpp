@@ -6,11 +6,11 @@
 namespace Game {
 
 void SkirtColorSkin::UnlockThisItem() {
-    UnlockUnder("SkirtColor_" + tag);
+    UnlockUnder(OwnedKey());
 }
 
 bool SkirtColorSkin::IsItemUnlocked() const {
-    return UnlockedUnder("SkirtColor_" + tag);
+    return UnlockedUnder(OwnedKey());
 }
 
 void SkirtColorSkin::Reflect(Engine::FieldVisitor& v) {

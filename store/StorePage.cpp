@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/data/Instantiate.h"
+#include "engine/io/Settings.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
@@ -282,10 +283,13 @@ Routine StorePage::UnlockingRandom() {
         co_await Wait::Seconds(0.8f);
     else if (glides)
         co_await Wait::Seconds(0.4f);
-    // Paid and unlocked in one step: a game killed during the roll has lost nothing.
+    // Paid and unlocked in one transaction: a game killed during the roll, or as it lands, has
+    // lost nothing.
     CurrencyManager* currency = CurrencyManager::Instance();
     winner = locked[chosen].Get();
-    if (!winner || !currency || !currency->TrySpendCoins(-RandomUnlockCost)) {
+    Settings::Batch owned;
+    if (winner && winner->ThisSkin()) owned.SetInt(winner->ThisSkin()->OwnedKey(), 1);
+    if (!winner || !currency || !currency->TrySpendCoins(-RandomUnlockCost, std::move(owned))) {
         if (winner) winner->SetButtonStatus(Status::LockedHidden);
         EndUnlock();
         co_return;

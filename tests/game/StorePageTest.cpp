@@ -2,6 +2,7 @@
 
 #include "StoreFixture.h"
 #include "engine/core/Time.h"
+#include "engine/io/Settings.h"
 #include "store/SkirtColorStoreElement.h"
 #include "support/EventWatcher.h"
 
@@ -38,6 +39,14 @@ TEST_F(StorePageTest, RandomUnlockHopsThenPaysAndUnlocksTogether) {
     Fill();
     BillowTest::EventWatcher status(page->OnUnlockAnimationStatusChanged);
     BillowTest::EventWatcher unlocked(Game::SelectableStoreElement::OnSkinUnlocked);
+    // The price and the skin are stored together: when the balance changes (the store has
+    // committed it), the skin is already owned in the store, so a kill then loses nothing.
+    int ownedWhenPaid = -1;
+    auto paid = currency->CoinChanged.Add([&](int) {
+        ownedWhenPaid = 0;
+        for (auto& s : skins->allSkirtColorSkins)
+            ownedWhenPaid += Settings::GetInt(s->OwnedKey()) == 1;
+    });
     ASSERT_TRUE(page->TryUnlockRandom());
     EXPECT_FALSE(page->TryUnlockRandom()) << "one at a time";
     const double start = Engine::Time::time();
@@ -61,6 +70,7 @@ TEST_F(StorePageTest, RandomUnlockHopsThenPaysAndUnlocksTogether) {
     int owned = 0;
     for (auto& s : skins->allSkirtColorSkins) owned += s->IsItemUnlocked();
     EXPECT_EQ(owned, 2);
+    EXPECT_EQ(ownedWhenPaid, 1) << "the bought skin (the first is free, not stored)";
     EXPECT_EQ(status.Count(), 2u) << "true when it starts, false when it lands";
     EXPECT_EQ(skins->GetCurrentSkirtColor()->IsItemUnlocked(), true) << "the new skin is worn";
     EXPECT_NE(skins->GetCurrentSkirtColor()->tag, "S0");
