@@ -139,8 +139,11 @@ void SkirtControl::SetTargetScale(float value) {
     } else {
         shrink_ = true;
     }
+    // A collider scaled to nothing drops out of the physics with an error; the smallest size
+    // does as well for a dead player's grind triggers, which the rails ignore.
+    const float grind = std::max(value, 0.001f);
     for (auto& c : grindCollider_)
-        if (c) c->transform()->SetLocalScale({value, value, value});
+        if (c) c->transform()->SetLocalScale({grind, grind, grind});
     for (ParticleSystem* ps : AllRipSystems())
         ps->shape().radius = defaultRipRadius_ * targetScale_;
     targetScale_ = value;

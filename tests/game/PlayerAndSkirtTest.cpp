@@ -62,6 +62,9 @@ TEST_F(PlayerTest, SkirtSizeClampsAndKills) {
         EXPECT_FLOAT_EQ(skirt->TargetScale(), c.target);
         EXPECT_EQ(player->CurrentState(), c.after);
         EXPECT_EQ(player->Finished(), c.finished);
+        // The physics takes the shrunk skirt's grind colliders as they are.
+        RunFrames(2);
+        EXPECT_EQ(CountProblems("unusable"), 0);
     }
 }
 
