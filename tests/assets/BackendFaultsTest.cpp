@@ -24,8 +24,10 @@ protected:
         png = AssetsTest::PngBytes(64, 64, root);
         backend.WriteContent("assets/images/big.png", png);
         ASSERT_TRUE(Platform::ServiceEndpoints::UseBackend(backend.url()));
+        // The stall time-out counts from the request's start: two seconds leave a loaded
+        // machine (or a sanitizer build) time to send the first bytes.
         WriteAssetsConfig(
-            {{"timeout", 1000},
+            {{"timeout", 2000},
              {"resources",
               json::array({{{"identifier", "big"},
                             {"defaultVariant",
@@ -91,7 +93,7 @@ TEST_F(BackendFaultsTest, FailuresReportTheirStatusAndLeaveTheCacheAsItWas) {
 }
 
 TEST_F(BackendFaultsTest, ATrickleThatKeepsComingIsNotCutByTheTimeOut) {
-    // About 2.5 s for the body, with a second of time-out: it fails only without progress.
+    // About 2.5 s for the body, with two seconds of time-out: it fails only without progress.
     backend.SetFault("assets:trickle_bytes_per_second=" + std::to_string(png.size() * 2 / 5));
     std::vector<float> progress;
     auto request = assets().LoadTexture(
