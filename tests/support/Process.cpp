@@ -16,6 +16,14 @@ extern char** environ;
 
 namespace BillowTest {
 namespace {
+// The program started is built like the test: under a sanitizer it runs several times slower,
+// and the time limit is there to catch a hang, not to measure speed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 std::string Slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
@@ -54,7 +62,8 @@ ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>&
         r.err = "spawn failed";
         return r;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds * kSlowdown);
     int status = 0;
     for (;;) {
         pid_t w = waitpid(pid, &status, WNOHANG);
