@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -20,6 +22,8 @@
 
 namespace {
 using nlohmann::json;
+
+constexpr const char* kXvfbRun = "/usr/bin/xvfb-run";
 
 // Fields whose values come from the wall clock (in any record, at any depth).
 const std::set<std::string> kWallClockFields = {"event_timestamp", "request_timestamp",
@@ -84,7 +88,15 @@ TEST_P(Determinism, TwoRunsGiveTheSameEventLog) {
             dir + "/events.jsonl"};
         if (!c.window) args.push_back("--headless");
         args.insert(args.end(), c.args.begin(), c.args.end());
-        auto r = BillowTest::RunProcess(BILLOW_EXE, args, 280);
+        std::string exe = BILLOW_EXE;
+        // On a display shared with other tests' windows the game loses and regains the focus
+        // when they come and go, and logs it (music paused): a window gets an X server of its
+        // own where there is one to start.
+        if (c.window && access(kXvfbRun, X_OK) == 0) {
+            args.insert(args.begin(), {"-a", "-s", "-screen 0 1280x1024x24", exe});
+            exe = kXvfbRun;
+        }
+        auto r = BillowTest::RunProcess(exe, args, 280);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         logs.push_back(Normalised(dir + "/events.jsonl", dir));
     }
