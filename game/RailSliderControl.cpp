@@ -21,7 +21,20 @@ using namespace Engine;
 void RailSliderControl::Awake() {
     // Out of the animated model, straight under the player, so limbs never carry it.
     Transform* root = transform()->root();
-    if (root != transform()) transform()->SetParent(root, true);
+    if (root == transform()) return;
+    if (Transform* parent = transform()->parent(); parent && parent != root) {
+        model_ = parent->gameObject();
+        cameInModel_ = true;
+    }
+    transform()->SetParent(root, true);
+}
+
+bool RailSliderControl::Orphaned() {
+    // No longer under its model, the slider would outlive it: a change of design would leave
+    // the player another pair of sliders, each changing her velocity on a rail.
+    if (!cameInModel_ || model_) return false;
+    Object::Destroy(gameObject());
+    return true;
 }
 
 void RailSliderControl::Start() {
@@ -49,7 +62,7 @@ void RailSliderControl::OnDestroy() {
 }
 
 void RailSliderControl::Update() {
-    if (!attachedPlayer) return;
+    if (Orphaned() || !attachedPlayer) return;
     SkirtControl* skirt = attachedPlayer->Skirt();
     if (skirt && skirt != lastCheckedSkirt_.Get()) {
         lastCheckedSkirt_ = skirt;
@@ -65,7 +78,7 @@ void RailSliderControl::SetSparks(bool on) {
 
 void RailSliderControl::OnTriggerStay(Collider* other) {
     PlayerControl* player = attachedPlayer.Get();
-    if (!other || !player || lastFrameSlide_ >= Time::frameCount()) return;
+    if (!other || !player || lastFrameSlide_ >= Time::frameCount() || Orphaned()) return;
     if (player->CurrentState() == PlayerControl::CharacterState::Dead) return;
     GameObject* rail = other->gameObject();
     if (rail->GetComponent<RailSliderControl>()) return;

@@ -37,10 +37,14 @@ public:
 
 private:
     void SetSparks(bool on);
+    // Destroys this slider once the model it came in is gone; true then.
+    bool Orphaned();
     int64_t lastFrameSlide_ = -1;
     Engine::Ref<SkirtControl> lastCheckedSkirt_;
     Engine::ScopedConnection skinConnection_;
     bool inContact_ = false;
+    Engine::Ref<Engine::GameObject> model_;  // the model it came in
+    bool cameInModel_ = false;
 };
 
 }  // namespace Game

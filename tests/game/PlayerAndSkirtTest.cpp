@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/io/Paths.h"
 #include "engine/physics/BoxCollider.h"
+#include "game/CharacterGraphicSpawner.h"
 #include "game/FinishLineControl.h"
 #include "game/MultiplierHoopControl.h"
 #include "game/RailSliderControl.h"
@@ -153,6 +154,19 @@ TEST_F(PlayerTest, RailsSlideOnlyFromRunning) {
         sliders[0]->OnTriggerExit(bar);
         EXPECT_EQ(player->CurrentState(), c.after);
     }
+}
+
+// The grind sliders leave the model for the player's root, so they must go with the model: a
+// change of design that left them behind gave her another pair each time, and each pair adds
+// its own velocity change on a rail, which soon flings her out of the level.
+TEST_F(PlayerTest, AChangeOfDesignLeavesOnePairOfGrindSliders) {
+    auto* spawner = player->gameObject()->GetComponentInChildren<Game::CharacterGraphicSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    for (int change = 0; change < 2; ++change) {
+        spawner->UpdateCharacterModel(nullptr);
+        RunFrames(2);
+    }
+    EXPECT_EQ(player->gameObject()->GetComponentsInChildren<Game::RailSliderControl>().size(), 2u);
 }
 
 // The rail grind loops exactly while she slides, once per slide, and stops on every way out:
