@@ -4,7 +4,8 @@
 //
 // - the next start is clean: no error line in any run's output;
 // - the stored settings pass SQLite's integrity check;
-// - the impression queue (JSON arrays in the stored settings) parses as the game wrote it;
+// - the impression queue (JSON arrays in the stored settings) and the analytics queue (a file
+//   of JSON lines) parse as the game wrote them;
 // - "Level", "Coins" and the owned skins never fall behind the last finished level.
 //
 // A level is finished when its `level_end` record is in the log whole. The game writes that
@@ -295,6 +296,15 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
                 ++queueFailures;
                 ADD_FAILURE() << "impression queue " << key
                               << " does not parse: " << value.dump().substr(0, 200);
+            }
+        }
+        // So does the analytics queue: one event object a line.
+        {
+            std::ifstream in(data + "/analytics/queue.jsonl");
+            for (std::string line; std::getline(in, line);) {
+                if (line.empty() || json::parse(line, nullptr, false).is_object()) continue;
+                ++queueFailures;
+                ADD_FAILURE() << "analytics queue line does not parse: " << line.substr(0, 200);
             }
         }
         if (FailuresSoFar() != partsBefore) {
