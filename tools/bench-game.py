@@ -57,7 +57,7 @@ def run_game(args, bin_dir, url, work, index):
     err = os.path.join(work, f"stderr{index}.txt")
     command = [os.path.join(bin_dir, "billow"), "--autoplay", "--speed", "max", "--levels",
                str(args.levels), "--accept-privacy", "--backend", url, "--event-log", log,
-               "--data-dir", data_dir]
+               "--data-dir", data_dir, "--seed", str(args.seed)]
     env = dict(os.environ)
     if args.window:
         command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + command
@@ -73,9 +73,20 @@ def run_game(args, bin_dir, url, work, index):
         proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=err_file, env=env,
                                 preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus
                                 else None)
-        # wait4 gives the child's own peak resident set; under xvfb-run that is the shell's,
-        # so the windowed runs report no memory.
-        _, status, usage = os.wait4(proc.pid, 0)
+        # wait4 gives the child's own peak resident set and processor time; under xvfb-run
+        # they are those of the shell and what it ran (the X server too), so the windowed
+        # runs report no memory.
+        # A run that does not end (a stalled level) is stopped and reported, not waited for.
+        deadline = started + args.timeout
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                proc.kill()
+                _, status, usage = os.wait4(proc.pid, 0)
+                sys.exit(f"run {index} did not end in {args.timeout:.0f} s; see {log}")
+            time.sleep(0.01)
         proc.returncode = os.waitstatus_to_exitcode(status)
     wall = time.monotonic() - started
     if proc.returncode != 0:
@@ -87,6 +98,9 @@ def run_game(args, bin_dir, url, work, index):
         "wall_s": wall,
         "levels": levels,
         "levels_per_s": levels / wall,
+        # The processor time the game's threads used: on a busy machine a steadier figure
+        # than the wall time, which also counts the waits for a free core.
+        "cpu_s": usage.ru_utime + usage.ru_stime,
         "frames": rate["frames"],
         "mean_ms": rate["mean_ms"],
         "p99_ms": rate["p99_ms"],
@@ -102,8 +116,8 @@ def show(label, r):
     split = ", ".join(f"{p} {parts.get(p, 0):.3f} ({100 * parts.get(p, 0) / total:.0f}%)"
                       for p in PARTS)
     memory = f", peak {r['peak_mb']:.1f} MB" if r["peak_mb"] is not None else ""
-    print(f"{label}: {r['wall_s']:.2f} s, {r['levels']} levels, {r['levels_per_s']:.2f} "
-          f"levels/s, {r['frames']} frames, frame mean {r['mean_ms']:.3f} ms, p99 "
+    print(f"{label}: {r['wall_s']:.2f} s (processor {r['cpu_s']:.2f} s), {r['levels']} levels, "
+          f"{r['levels_per_s']:.2f} levels/s, {r['frames']} frames, frame mean {r['mean_ms']:.3f} ms, p99 "
           f"{r['p99_ms']:.2f} ms{memory}")
     print(f"    ms per frame: {split}")
 
@@ -112,7 +126,7 @@ def median_of(runs):
     def med(key):
         values = [r[key] for r in runs]
         return None if values[0] is None else statistics.median(values)
-    out = {k: med(k) for k in ["wall_s", "levels", "levels_per_s", "frames", "mean_ms",
+    out = {k: med(k) for k in ["wall_s", "cpu_s", "levels", "levels_per_s", "frames", "mean_ms",
                                 "p99_ms", "peak_mb"]}
     out["parts_ms"] = {p: statistics.median(r["parts_ms"].get(p, 0) for r in runs)
                        for p in PARTS}
@@ -126,9 +140,12 @@ def main():
                         help="folder with billow and billow-backend (default: the release build)")
     parser.add_argument("--levels", type=int, default=30)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=7,
+                        help="the game's seed: every run plays the same levels the same way")
     parser.add_argument("--window", action="store_true", help="in a window under xvfb-run")
     parser.add_argument("--cpus", help="pin the game to these cores, e.g. 0,1")
     parser.add_argument("--keep", action="store_true", help="keep the runs' folder")
+    parser.add_argument("--timeout", type=float, default=600, help="seconds a run may take")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="bench-game-")

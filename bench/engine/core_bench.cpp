@@ -3,6 +3,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/EngineLoop.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
@@ -42,6 +43,21 @@ void BM_IdleFrame(benchmark::State& state) {
     state.counters["behaviours"] = double(state.range(0));
 }
 BENCHMARK(BM_IdleFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One change of the part the frame profile counts in (a read of the clock): times the changes
+// a frame makes (game_bench's GameFrame reports them) is what the profile costs a frame.
+void BM_FrameProfileSwitch(benchmark::State& state) {
+    FrameProfile::Enter(FramePart::Other);
+    for (auto _ : state) {
+        FrameProfile::Enter(FramePart::Game);
+        FrameProfile::Enter(FramePart::Other);
+    }
+    FrameProfile::Enter(FramePart::None);
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["ns_per_switch"] = benchmark::Counter(
+        double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameProfileSwitch);
 
 Routine Ticker(int64_t* resumes) {
     for (;;) {

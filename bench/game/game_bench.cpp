@@ -3,7 +3,9 @@
 //
 //   BM_GameFrame/Null     a frame while a level plays, headless; counters split it into
 //                         physics_us (fixed steps), render_ui_us (gathering the 3D frame and
-//                         the interface) and rest_us (behaviours, routines, animators, input)
+//                         the interface) and rest_us (behaviours, routines, animators, input);
+//                         profile_switches is how often the frame profile's part changes in a
+//                         frame: times core_bench's FrameProfileSwitch, what the profile costs
 //   BM_GameFrame/Null/Uncounted  the same with the frame profile (FrameProfile) off: the
 //                         difference is what counting the parts of every frame costs
 //   BM_GameFrame/OpenGL   the same frame drawn into a 540 x 960 window (run under Xvfb)
@@ -154,6 +156,7 @@ void GameFrame(benchmark::State& state, IRenderer* renderer) {
     Timers t;
     double total = 0;
     int64_t frames = 0;
+    uint64_t switches = 0;
     for (auto _ : state) {
         if (!game.InGame()) {
             // The level ended: play the next one (outside the timing).
@@ -163,14 +166,17 @@ void GameFrame(benchmark::State& state, IRenderer* renderer) {
             state.ResumeTiming();
         }
         const auto a = Clock::now();
+        const uint64_t s0 = FrameProfile::Switches();
         EngineLoop::RunFrame();
         total += Seconds(a, Clock::now());
+        switches += FrameProfile::Switches() - s0;
         ++frames;
     }
     const double n = double(std::max<int64_t>(frames, 1));
     state.counters["physics_us"] = t.physics / n * 1e6;
     state.counters["render_ui_us"] = t.render / n * 1e6;
     state.counters["rest_us"] = (total - t.physics - t.render) / n * 1e6;
+    state.counters["profile_switches"] = double(switches) / n;
     RenderSystem::Instance().SetRenderer(nullptr);
 }
 

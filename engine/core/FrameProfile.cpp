@@ -27,6 +27,7 @@ struct ProfileState {
     std::array<uint64_t, size_t(FramePart::Count)> ticks{};
     FramePart current = FramePart::None;
     uint64_t since = 0;  // when `current` began counting
+    uint64_t switches = 0;
     bool enabled = true;
     // Where the rate of Ticks() is measured from.
     uint64_t originTicks = Ticks();
@@ -84,6 +85,7 @@ double FrameProfile::Seconds(FramePart part) {
 void FrameProfile::Reset() {
     ProfileState& p = P();
     p.ticks.fill(0);
+    p.switches = 0;
     p.since = Ticks();
 }
 
@@ -104,7 +106,12 @@ FramePart FrameProfile::Enter(FramePart part) {
     if (was != FramePart::None) p.ticks[size_t(was)] += now - p.since;
     p.current = part;
     p.since = now;
+    ++p.switches;
     return was;
+}
+
+uint64_t FrameProfile::Switches() {
+    return P().switches;
 }
 
 }  // namespace Engine

@@ -42,6 +42,9 @@ public:
 
     // Counts the time from now on in `part`; returns the part that was counting.
     static FramePart Enter(FramePart part);
+    // How often the counting part changed (each a read of the clock) since the start or the
+    // last Reset: with the cost of one change, what the profile costs a frame.
+    static uint64_t Switches();
 
     // Counts in `part` while it lives, then in the part that was counting before.
     class Scope {
