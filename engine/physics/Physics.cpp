@@ -126,8 +126,10 @@ void Physics::LoadLayerSettingsFromText(std::string_view text, const std::string
     }
     auto layerOf = [&](const nlohmann::json& v, const std::string& place) {
         if (v.is_number_integer()) {
-            int n = v.get<int>();
-            if (ValidLayer(n)) return n;
+            // Read whole: as an int, 4294967299 would wrap to layer 3.
+            if (v.is_number_unsigned() ? v.get<uint64_t>() < uint64_t(kLayerCount)
+                                       : v.get<int64_t>() >= 0 && v.get<int64_t>() < kLayerCount)
+                return int(v.get<int64_t>());
         } else if (v.is_string()) {
             for (int i = 0; i < kLayerCount; ++i)
                 if (names[size_t(i)] == v.get<std::string>()) return i;

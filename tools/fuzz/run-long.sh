@@ -6,7 +6,8 @@
 # of BUILD_DIR/bin/fuzzers.txt unless some are named. Each works in WORK/<harness> (WORK is
 # $FUZZ_WORK, or a new folder under $TMPDIR): its corpus, starting from the seeds in
 # tools/fuzz/corpus/ (which are never changed), its log and any failing input. A second run with
-# the same FUZZ_WORK goes on from the corpus the first one grew. Exits 1 when a harness found a
+# the same FUZZ_WORK goes on from the corpus the first one grew. $FUZZ_ARGS adds libFuzzer flags
+# (say "-max_len=65536" for longer inputs than the default 4 KB). Exits 1 when a harness found a
 # crash, a timeout, a leak or ran out of memory (the table names the input), 77 without
 # harnesses.
 set -uo pipefail
@@ -48,8 +49,9 @@ run_one() {
   fi
   local seeds=()
   [[ -d "$here/corpus/$corpus" ]] && seeds=("$here/corpus/$corpus")
+  # shellcheck disable=SC2086 # FUZZ_ARGS holds several flags
   "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" > "$dir/log" 2>&1
+    ${FUZZ_ARGS:-} -artifact_prefix="$dir/" "$dir/corpus" "${seeds[@]}" > "$dir/log" 2>&1
   local rc=$?
   local status runs rate cov ft corp rss finding
   status=$(grep -E '^#[0-9]+[[:space:]].*cov: ' "$dir/log" | tail -1)
@@ -72,7 +74,7 @@ run_one() {
     "${ft:-?}" "${corp:-?}" "${rss:-?}" "$finding" > "$dir/row"
 }
 export -f run_one
-export build work seconds here
+export build work seconds here FUZZ_ARGS
 
 echo "fuzzing ${#entries[@]} harnesses for ${seconds} s each, ${jobs} at once, in $work"
 printf '%s\n' "${entries[@]}" | xargs -P "$jobs" -L1 bash -c 'run_one "$1" "$2"' _

@@ -347,6 +347,9 @@ TEST_F(PhysicsTests, ABadLayerFileIsRejectedAndChangesNothing) {
         R"({"ignoreCollisions": [["Nowhere", 1]]})",
         R"({"ignoreCollisions": [[1]]})",
         R"({"layers": {"3": "Player"}, "ignoreCollisions": [[3, 99]]})",
+        // Numbers that wrap to a layer when cut to 32 bits.
+        R"({"layers": {"3": "Player"}, "ignoreCollisions": [[4294967299, 1]]})",
+        R"({"layers": {"3": "Player"}, "ignoreCollisions": [[-4294967295, 2]]})",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
