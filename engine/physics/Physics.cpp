@@ -117,7 +117,9 @@ void Physics::LoadLayerSettingsFromText(std::string_view text, const std::string
         for (auto& [key, value] : it->items()) {
             int n = -1;
             auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), n);
-            if (ec != std::errc() || p != key.data() + key.size() || !ValidLayer(n))
+            // Written plainly: "08" beside "8" would name one layer twice.
+            if (ec != std::errc() || p != key.data() + key.size() || !ValidLayer(n) ||
+                key != std::to_string(n))
                 throw ContentError(file, "layers." + key, "is not a layer number from 0 to 31");
             if (!value.is_string() || value.get<std::string>().empty())
                 throw ContentError(file, "layers." + key, "must be a non-empty name");
