@@ -133,8 +133,9 @@ void Physics::LoadLayerSettingsFromText(std::string_view text, const std::string
                                        : v.get<int64_t>() >= 0 && v.get<int64_t>() < kLayerCount)
                 return int(v.get<int64_t>());
         } else if (v.is_string()) {
+            // Unnamed layers have an empty name: "" names none of them.
             for (int i = 0; i < kLayerCount; ++i)
-                if (names[size_t(i)] == v.get<std::string>()) return i;
+                if (!names[size_t(i)].empty() && names[size_t(i)] == v.get<std::string>()) return i;
             throw ContentError(file, place, "names no layer: '" + v.get<std::string>() + "'");
         }
         throw ContentError(file, place, "must be a layer name or a number from 0 to 31");

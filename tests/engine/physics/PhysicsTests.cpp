@@ -346,6 +346,7 @@ TEST_F(PhysicsTests, ABadLayerFileIsRejectedAndChangesNothing) {
         R"({"layers": {"3": ""}})",
         R"({"layers": {"8": "Fan", "08": "Goal"}})",
         R"({"ignoreCollisions": [["Nowhere", 1]]})",
+        R"({"ignoreCollisions": [["", 1]]})",
         R"({"ignoreCollisions": [[1]]})",
         R"({"layers": {"3": "Player"}, "ignoreCollisions": [[3, 99]]})",
         // Numbers that wrap to a layer when cut to 32 bits.
