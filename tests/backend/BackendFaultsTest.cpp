@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "support/BackendFixture.h"
+#include "tools/backend/FaultPlan.h"
+#include "tools/backend/FaultRule.h"
 
 namespace {
 using BillowTest::BackendFixture;
@@ -63,6 +65,29 @@ TEST(BackendFaults, TheSameSeedFailsTheSameRequests) {
 TEST(BackendFaults, TimesLimitsARuleToTheNextRequests) {
     BackendFixture backend({.faults = {"*:status=500,times=2"}});
     EXPECT_EQ(Statuses(backend, 4), (std::vector<int>{500, 500, 200, 200}));
+}
+
+// A slow server that also fails: the base latency holds for every request of the route, the
+// rest of the rule only for those its rate and times pick.
+TEST(BackendFaults, BaseLatencyHoldsForSparedRequestsToo) {
+    std::string error;
+    auto rule = Backend::FaultRule::Parse(
+        "impressions:status=503,rate=0.2,seed=3,times=5,latency_ms=7,base_latency_ms=40", &error);
+    ASSERT_TRUE(rule) << error;
+    EXPECT_EQ(Backend::FaultRule::FromJson(rule->ToJson(), &error)->baseLatencyMs, 40);
+    Backend::FaultPlan plan;
+    plan.Set(*rule);
+    int hit = 0;
+    for (int n = 0; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        Backend::FaultPlan::Decision d = plan.Decide("impressions");
+        const bool picked = hit < 5 && Backend::FaultPlan::Hits(0.2, 3, uint64_t(n));
+        hit += picked;
+        EXPECT_EQ(d.status, picked ? 503 : 0);
+        EXPECT_EQ(d.latencyMs, picked ? 47 : 40);
+    }
+    EXPECT_EQ(hit, 5);
+    EXPECT_EQ(plan.Decide("analytics").latencyMs, 0);
 }
 
 // Broken transfers: the client sees a short or failed body, never a silently wrong one of the

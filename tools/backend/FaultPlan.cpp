@@ -48,11 +48,13 @@ FaultPlan::Decision FaultPlan::Decide(std::string_view route) {
     Entry& e = it->second;
     uint64_t n = e.seen++;
     if (!e.rule.AltersReply()) return {};
-    if (e.rule.times >= 0 && e.applied >= e.rule.times) return {};
-    if (!Hits(e.rule.rate, e.rule.seed, n)) return {};
+    Decision spared;
+    spared.latencyMs = e.rule.baseLatencyMs;
+    if (e.rule.times >= 0 && e.applied >= e.rule.times) return spared;
+    if (!Hits(e.rule.rate, e.rule.seed, n)) return spared;
     ++e.applied;
     Decision d;
-    d.latencyMs = e.rule.latencyMs;
+    d.latencyMs = e.rule.baseLatencyMs + e.rule.latencyMs;
     d.status = e.rule.status;
     d.dropAfterBytes = e.rule.dropAfterBytes;
     d.trickleBytesPerSecond = e.rule.trickleBytesPerSecond;

@@ -44,6 +44,7 @@ bool Apply(FaultRule& r, std::string_view key, double value, std::string* error)
     };
     int64_t n = 0;
     if (key == "latency_ms") return integral(0, kMaxLatencyMs, r.latencyMs);
+    if (key == "base_latency_ms") return integral(0, kMaxLatencyMs, r.baseLatencyMs);
     if (key == "status") {
         if (!integral(100, 599, n)) return false;
         r.status = static_cast<int>(n);
@@ -87,6 +88,7 @@ bool Finish(const FaultRule& r, std::string* error) {
 json FaultRule::ToJson() const {
     json j = {{"route", route}};
     if (latencyMs) j["latency_ms"] = latencyMs;
+    if (baseLatencyMs) j["base_latency_ms"] = baseLatencyMs;
     if (status) j["status"] = status;
     if (rate != 1.0) j["rate"] = rate;
     if (seed) j["seed"] = seed;

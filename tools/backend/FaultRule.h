@@ -3,6 +3,9 @@
 // as "ROUTE:key=value,key=value" and at run time as a JSON object with the same keys:
 //
 //   latency_ms=N              wait N ms before answering
+//   base_latency_ms=N         wait N ms before every answer of the route, whether rate and
+//                             times pick the request or spare it (a slow server that also
+//                             fails now and then)
 //   status=N                  answer N (404, 500, 503, 402...) with an error body; nothing is
 //                             stored
 //   drop_after_bytes=N        send the headers and N bytes of the body, then close
@@ -29,6 +32,7 @@ namespace Backend {
 struct FaultRule {
     std::string route;
     int64_t latencyMs = 0;
+    int64_t baseLatencyMs = 0;
     int status = 0;  // 0: answer normally
     double rate = 1.0;
     uint64_t seed = 0;
@@ -40,8 +44,8 @@ struct FaultRule {
 
     // Whether the rule changes what a request gets (offline is the server's business).
     bool AltersReply() const {
-        return latencyMs > 0 || status != 0 || dropAfterBytes >= 0 || trickleBytesPerSecond > 0 ||
-               contentLengthDelta != 0;
+        return latencyMs > 0 || baseLatencyMs > 0 || status != 0 || dropAfterBytes >= 0 ||
+               trickleBytesPerSecond > 0 || contentLengthDelta != 0;
     }
     // Whether the rule changes how the body travels, rather than what it is.
     bool AltersTransfer() const {
