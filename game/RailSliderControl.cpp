@@ -104,11 +104,11 @@ void RailSliderControl::OnTriggerStay(Collider* other) {
     }
     const Vector3 v =
         rail->transform()->rotation() * Vector3::Forward() * (player->VelocityForward() * 2.0f);
+    // Set, not added: both sliders touch the rail in the same step, and velocity changes
+    // worked out from the step's velocity would each add the slide's speed again (v' = 2v_rail
+    // - v with one pair, growing without bound with more).
     if (Vector3::Dot(v.Normalized(), Vector3::Forward()) > 0.85f)
-        if (Engine::Rigidbody* rb = player->Rigidbody()) {
-            rb->AddForce(-rb->velocity(), ForceMode::VelocityChange);
-            rb->AddForce(v, ForceMode::VelocityChange);
-        }
+        if (Engine::Rigidbody* rb = player->Rigidbody()) rb->SetVelocity(v);
 }
 
 void RailSliderControl::OnTriggerExit(Collider* other) {

@@ -169,6 +169,27 @@ TEST_F(PlayerTest, AChangeOfDesignLeavesOnePairOfGrindSliders) {
     EXPECT_EQ(player->gameObject()->GetComponentsInChildren<Game::RailSliderControl>().size(), 2u);
 }
 
+// Both sliders touching a rail in the same frames hold her at the slide's speed, never a
+// multiple of it.
+TEST_F(PlayerTest, SlidersOnARailHoldTheSlideSpeed) {
+    auto sliders = player->gameObject()->GetComponentsInChildren<Game::RailSliderControl>();
+    ASSERT_EQ(sliders.size(), 2u);
+    auto* rail = Engine::GameObject::Create("Rail");
+    rail->SetLayer(13);
+    rail->transform()->SetPosition({0, 0, 500});
+    auto* bar = rail->AddComponent<Engine::BoxCollider>();
+    player->SetCurrentState(State::Moving);
+    RunFrames(2);
+    const float slide = player->VelocityForward() * 2.0f;
+    for (int frame = 0; frame < 10; ++frame) {
+        SCOPED_TRACE(frame);
+        for (auto* s : sliders) s->OnTriggerStay(bar);
+        RunFrames(1);
+        ASSERT_EQ(player->CurrentState(), State::Sliding);
+        EXPECT_NEAR(player->Rigidbody()->velocity().z, slide, 0.25f * slide);
+    }
+}
+
 // The rail grind loops exactly while she slides, once per slide, and stops on every way out:
 // off the rail, over the finish line, a death, and the player going away in a reload.
 TEST_F(PlayerTest, TheRailGrindSoundsOnlyWhileSliding) {
