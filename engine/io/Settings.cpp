@@ -4,10 +4,14 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "engine/core/Console.h"
 #include "engine/core/EventLog.h"
@@ -50,12 +54,26 @@ Statement Prepare(sqlite3* db, const char* sql, unsigned flags, int& rc) {
     return Statement(s);
 }
 
+// A stored value, by kind: its index is the Kind.
+using Value = std::variant<int64_t, double, std::string>;
+// A key and its new value; no value deletes the key.
+struct Change {
+    std::string key;
+    std::optional<Value> value;
+};
+
 class Store {
 public:
     // Every call of Settings holds it for the whole call.
     std::mutex mutex;
 
-    bool Open(const std::string& file) {
+    // `keepWaiting`: the changes not saved yet are for the file opened again (after damage).
+    bool Open(const std::string& file, bool keepWaiting = false) {
+        if (!keepWaiting) {
+            unsaved_.clear();
+            unsavedDeleteAll_ = false;
+            failing_ = toldOnce_ = false;
+        }
         CloseDb();
         readOnlyCopy_ = false;
         std::string why;
@@ -98,8 +116,12 @@ public:
     }
 
     void Close() {
+        if (db_) SaveWaiting();
         CloseDb();
         file_.clear();
+        unsaved_.clear();
+        unsavedDeleteAll_ = false;
+        failing_ = toldOnce_ = false;
     }
 
     // Lazily opens the default file, so early readers and writers need no set-up.
@@ -108,55 +130,99 @@ public:
         return db_ != nullptr;
     }
 
-    // The stored value and its kind, or nothing when the key is missing.
-    template <class F>
-    bool Read(std::string_view key, Kind kind, F&& take) {
-        if (!Ready()) return false;
+    // The value of `key`: a change still waiting to be saved, else the stored one; nothing
+    // when the key is missing (or deleted).
+    std::optional<Value> Get(std::string_view key) {
+        if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
+        if (unsavedDeleteAll_ || !Ready()) return std::nullopt;
         sqlite3_stmt* s = get_.get();
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        bool found = false;
+        std::optional<Value> value;
         int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW && sqlite3_column_int(s, 0) == static_cast<int>(kind)) {
-            take(s, 1);
-            found = true;
-        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        if (rc == SQLITE_ROW) {
+            switch (static_cast<Kind>(sqlite3_column_int(s, 0))) {
+                case Kind::Int:
+                    value = Value(std::in_place_index<0>, sqlite3_column_int64(s, 1));
+                    break;
+                case Kind::Float:
+                    value = Value(std::in_place_index<1>, sqlite3_column_double(s, 1));
+                    break;
+                case Kind::String: {
+                    auto* text = static_cast<const char*>(sqlite3_column_blob(s, 1));
+                    value = Value(std::in_place_index<2>, text ? text : "",
+                                  static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+                    break;
+                }
+            }
+        } else if (rc != SQLITE_DONE) {
             Console::LogError("Cannot read setting '" + std::string(key) +
                               "': " + sqlite3_errmsg(db_.get()));
         }
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
-        return found;
+        return value;
     }
 
-    template <class Bind>
-    void Write(std::string_view key, Kind kind, Bind&& bind, const nlohmann::json& logged) {
-        if (!Ready()) return;
+    // Stores the changes (after deleting every key, with `deleteAll`) in one transaction,
+    // together with the changes still waiting from earlier refusals. When the file refuses
+    // (a full disk, a folder gone read-only), the changes wait here instead: every read sees
+    // them, and they are written with the next change that gets through. The player is told
+    // once per refusal that changes are not being saved, and once that they are again.
+    bool Save(const std::vector<Change>& changes, bool deleteAll = false) {
+        if (!Ready()) return false;
+        std::vector<Change> all;
+        if (!deleteAll)
+            for (const auto& [key, value] : unsaved_) all.push_back({key, value});
+        all.insert(all.end(), changes.begin(), changes.end());
+        const bool clearFirst = deleteAll || unsavedDeleteAll_;
+        std::string why;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            sqlite3_stmt* s = set_.get();
-            sqlite3_reset(s);
-            sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            sqlite3_bind_int(s, 2, static_cast<int>(kind));
-            bind(s, 3);
-            int rc = sqlite3_step(s);
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-            if (rc == SQLITE_DONE) {
-                nlohmann::json fields{{"op", "set"}, {"key", key}, {"kind", KindName(kind)}};
-                if (!logged.is_null()) fields["value"] = logged;
-                EventLog::Write("setting", fields);
-                return;
+            int rc = Apply(all, clearFirst, why);
+            if (rc == SQLITE_OK) {
+                if (clearFirst) EventLog::Write("setting", {{"op", "delete_all"}});
+                for (const Change& c : all) LogSaved(c);
+                if (failing_)
+                    Console::Log("Stored settings are saved again to '" + file_ + "' (" +
+                                 std::to_string(all.size()) + " changes written)");
+                failing_ = false;
+                unsaved_.clear();
+                unsavedDeleteAll_ = false;
+                return true;
             }
-            if (!RecoverFrom(rc)) {
-                Console::LogError("Cannot store setting '" + std::string(key) +
-                                  "': " + sqlite3_errmsg(db_.get()));
-                return;
-            }
+            if (!RecoverFrom(rc)) break;
         }
+        if (deleteAll) {
+            unsaved_.clear();
+            unsavedDeleteAll_ = true;
+        }
+        for (const Change& c : changes) unsaved_[c.key] = c.value;
+        EventLog::Write(
+            "setting_unsaved",
+            {{"changes", changes.size()}, {"waiting", unsaved_.size()}, {"reason", why}});
+        // An error the first time; a disk at its last blocks takes a write now and then, and
+        // each refusal after such a one is a warning, not another error.
+        const std::string message =
+            "Stored settings cannot be saved to '" + file_ + "' (" + why +
+            "): changes are kept and saved once the file can be written "
+            "again; changes made until then are lost if the game ends first";
+        if (!failing_ && !toldOnce_)
+            Console::LogError(message);
+        else if (!failing_)
+            Console::LogWarning(message);
+        failing_ = toldOnce_ = true;
+        return false;
+    }
+
+    // Writes what still waits (a flush, a close); false when it still cannot be written.
+    bool SaveWaiting() {
+        if (unsaved_.empty() && !unsavedDeleteAll_) return true;
+        return Save({});
     }
 
     bool Has(std::string_view key) {
-        if (!Ready()) return false;
+        if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second.has_value();
+        if (unsavedDeleteAll_ || !Ready()) return false;
         sqlite3_stmt* s = has_.get();
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -167,8 +233,8 @@ public:
     }
 
     std::vector<std::string> KeysWithPrefix(std::string_view prefix) {
-        std::vector<std::string> keys;
-        if (!Ready()) return keys;
+        std::set<std::string> keys;
+        if (!Ready()) return {};
         int rc = SQLITE_OK;
         Statement s = Prepare(db_.get(),
                               "SELECT key FROM settings WHERE substr(key, 1, length(?1)) = ?1 "
@@ -177,114 +243,87 @@ public:
         if (rc != SQLITE_OK) {
             Console::LogError(std::string("Cannot list stored settings: ") +
                               sqlite3_errmsg(db_.get()));
-            return keys;
+            return {};
         }
         sqlite3_bind_text(s.get(), 1, prefix.data(), static_cast<int>(prefix.size()),
                           SQLITE_STATIC);
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        while (!unsavedDeleteAll_ && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-            keys.emplace_back(text ? text : "",
-                              static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
+            keys.emplace(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
         }
-        if (rc != SQLITE_DONE)
+        if (!unsavedDeleteAll_ && rc != SQLITE_DONE)
             Console::LogError(std::string("Cannot list stored settings: ") +
                               sqlite3_errmsg(db_.get()));
-        return keys;
-    }
-
-    void Delete(std::string_view key) {
-        if (!Ready()) return;
-        sqlite3_stmt* s = del_.get();
-        sqlite3_reset(s);
-        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        if (rc != SQLITE_DONE)
-            Console::LogError("Cannot delete setting '" + std::string(key) +
-                              "': " + sqlite3_errmsg(db_.get()));
-        else
-            EventLog::Write("setting", {{"op", "delete"}, {"key", key}});
-    }
-
-    void DeleteAll() {
-        if (!Ready()) return;
-        sqlite3_stmt* s = delAll_.get();
-        sqlite3_reset(s);
-        int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            Console::LogError(std::string("Cannot delete stored settings: ") +
-                              sqlite3_errmsg(db_.get()));
-        else
-            EventLog::Write("setting", {{"op", "delete_all"}});
-    }
-
-    // One transaction for the whole batch; on any failure it is rolled back and nothing of
-    // it is stored.
-    bool Commit(const std::vector<Settings::Batch::Change>& changes) {
-        if (!Ready()) return false;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            std::string failedKey;
-            for (size_t i = 0; rc == SQLITE_OK && i < changes.size(); ++i) {
-                const auto& [key, value] = changes[i];
-                sqlite3_stmt* s = value ? set_.get() : del_.get();
-                sqlite3_reset(s);
-                sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-                if (value) {
-                    if (const int* n = std::get_if<int>(&*value)) {
-                        sqlite3_bind_int(s, 2, static_cast<int>(Kind::Int));
-                        sqlite3_bind_int64(s, 3, *n);
-                    } else {
-                        const std::string& text = std::get<std::string>(*value);
-                        sqlite3_bind_int(s, 2, static_cast<int>(Kind::String));
-                        sqlite3_bind_blob(s, 3, text.data(), static_cast<int>(text.size()),
-                                          SQLITE_STATIC);
-                    }
-                }
-                int step = sqlite3_step(s);
-                sqlite3_reset(s);
-                sqlite3_clear_bindings(s);
-                if (step != SQLITE_DONE) {
-                    rc = step;
-                    failedKey = key;
-                }
-            }
-            if (rc == SQLITE_OK) rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) {
-                for (const auto& [key, value] : changes) {
-                    if (!value)
-                        EventLog::Write("setting", {{"op", "delete"}, {"key", key}});
-                    else if (const int* n = std::get_if<int>(&*value))
-                        EventLog::Write(
-                            "setting",
-                            {{"op", "set"}, {"key", key}, {"kind", "int"}, {"value", *n}});
-                    else  // string values are not logged (see SetString)
-                        EventLog::Write("setting",
-                                        {{"op", "set"}, {"key", key}, {"kind", "string"}});
-                }
-                return true;
-            }
-            std::string why = sqlite3_errmsg(db_.get());
-            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-            if (!RecoverFrom(rc)) {
-                Console::LogError(
-                    "Cannot store " + std::to_string(changes.size()) + " settings together" +
-                    (failedKey.empty() ? std::string() : " ('" + failedKey + "')") + ": " + why);
-                return false;
-            }
+        for (const auto& [key, value] : unsaved_) {
+            if (!std::string_view(key).starts_with(prefix)) continue;
+            if (value)
+                keys.insert(key);
+            else
+                keys.erase(key);
         }
-        return false;
+        return {keys.begin(), keys.end()};  // std::string's order is SQLite's byte order
     }
 
     void Checkpoint() {
+        SaveWaiting();
         if (db_)
             sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
                                       nullptr);
     }
 
 private:
+    // One transaction; SQLITE_OK, or the failure's code with `why` (rolled back).
+    int Apply(const std::vector<Change>& changes, bool deleteAll, std::string& why) {
+        int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::string failedKey;
+        auto step = [&](sqlite3_stmt* s, const std::string* key) {
+            int r = sqlite3_step(s);
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            if (r != SQLITE_DONE) {
+                rc = r;
+                if (key) failedKey = *key;
+            }
+        };
+        if (rc == SQLITE_OK && deleteAll) step(delAll_.get(), nullptr);
+        for (size_t i = 0; rc == SQLITE_OK && i < changes.size(); ++i) {
+            const auto& [key, value] = changes[i];
+            sqlite3_stmt* s = value ? set_.get() : del_.get();
+            sqlite3_reset(s);
+            sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            if (value) {
+                sqlite3_bind_int(s, 2, static_cast<int>(value->index()));
+                if (const int64_t* n = std::get_if<0>(&*value))
+                    sqlite3_bind_int64(s, 3, *n);
+                else if (const double* d = std::get_if<1>(&*value))
+                    sqlite3_bind_double(s, 3, *d);
+                else  // as a blob, so any byte (also NUL) comes back as it went in
+                    sqlite3_bind_blob(s, 3, std::get<2>(*value).data(),
+                                      static_cast<int>(std::get<2>(*value).size()), SQLITE_STATIC);
+            }
+            step(s, &key);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return rc;
+        why = sqlite3_errmsg(db_.get());
+        if (!failedKey.empty()) why = "'" + failedKey + "': " + why;
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    // String values are not logged: strings are where tokens and identifiers end up.
+    static void LogSaved(const Change& c) {
+        if (!c.value) {
+            EventLog::Write("setting", {{"op", "delete"}, {"key", c.key}});
+            return;
+        }
+        nlohmann::json fields{
+            {"op", "set"}, {"key", c.key}, {"kind", KindName(static_cast<Kind>(c.value->index()))}};
+        if (const int64_t* n = std::get_if<0>(&*c.value)) fields["value"] = *n;
+        if (const double* d = std::get_if<1>(&*c.value)) fields["value"] = static_cast<float>(*d);
+        EventLog::Write("setting", fields);
+    }
+
     static bool IsDamage(int rc) {
         rc &= 0xff;
         return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
@@ -295,7 +334,7 @@ private:
     bool RecoverFrom(int rc) {
         if (!IsDamage(rc) || file_.empty() || file_ == ":memory:" || readOnlyCopy_) return false;
         std::string file = file_;
-        return Open(file);
+        return Open(file, true);
     }
 
     OpenFailure TryOpen(const std::string& file, std::string& why) {
@@ -492,6 +531,11 @@ private:
     std::string file_;
     bool readOnlyCopy_ = false;  // the file is write-protected; db_ is a copy of this run
     Statement get_, set_, has_, del_, delAll_;
+    // Changes the file refused, newest value per key (none: deleted), waiting to be saved.
+    std::map<std::string, std::optional<Value>, std::less<>> unsaved_;
+    bool unsavedDeleteAll_ = false;  // every key was deleted before the waiting changes
+    bool failing_ = false;           // the player was told that changes are not saved
+    bool toldOnce_ = false;          // ...at least once since the file was opened
 };
 
 Store& S() {
@@ -503,61 +547,43 @@ Store& S() {
 int Settings::GetInt(std::string_view key, int defaultValue) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    int value = defaultValue;
-    s.Read(key, Kind::Int, [&](sqlite3_stmt* st, int col) {
-        value = static_cast<int>(sqlite3_column_int64(st, col));
-    });
-    return value;
+    std::optional<Value> v = s.Get(key);
+    const int64_t* n = v ? std::get_if<0>(&*v) : nullptr;
+    return n ? static_cast<int>(*n) : defaultValue;
 }
 
 void Settings::SetInt(std::string_view key, int value) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    s.Write(
-        key, Kind::Int, [&](sqlite3_stmt* st, int col) { sqlite3_bind_int64(st, col, value); },
-        value);
+    s.Save({{std::string(key), Value(std::in_place_index<0>, value)}});
 }
 
 float Settings::GetFloat(std::string_view key, float defaultValue) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    float value = defaultValue;
-    s.Read(key, Kind::Float, [&](sqlite3_stmt* st, int col) {
-        value = static_cast<float>(sqlite3_column_double(st, col));
-    });
-    return value;
+    std::optional<Value> v = s.Get(key);
+    const double* d = v ? std::get_if<1>(&*v) : nullptr;
+    return d ? static_cast<float>(*d) : defaultValue;
 }
 
 void Settings::SetFloat(std::string_view key, float value) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    s.Write(
-        key, Kind::Float, [&](sqlite3_stmt* st, int col) { sqlite3_bind_double(st, col, value); },
-        value);
+    s.Save({{std::string(key), Value(std::in_place_index<1>, value)}});
 }
 
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    std::string value(defaultValue);
-    s.Read(key, Kind::String, [&](sqlite3_stmt* st, int col) {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_blob(st, col));
-        value.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
-    });
-    return value;
+    std::optional<Value> v = s.Get(key);
+    const std::string* text = v ? std::get_if<2>(&*v) : nullptr;
+    return text ? *text : std::string(defaultValue);
 }
 
 void Settings::SetString(std::string_view key, std::string_view value) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    // Strings are stored as blobs so any byte (also NUL) comes back as it went in. The
-    // value is not logged: strings are where tokens and identifiers end up.
-    s.Write(
-        key, Kind::String,
-        [&](sqlite3_stmt* st, int col) {
-            sqlite3_bind_blob(st, col, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-        },
-        nullptr);
+    s.Save({{std::string(key), Value(std::in_place_index<2>, value)}});
 }
 
 bool Settings::HasKey(std::string_view key) {
@@ -575,13 +601,13 @@ std::vector<std::string> Settings::KeysWithPrefix(std::string_view prefix) {
 void Settings::DeleteKey(std::string_view key) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    s.Delete(key);
+    s.Save({{std::string(key), std::nullopt}});
 }
 
 void Settings::DeleteAll() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    s.DeleteAll();
+    s.Save({}, true);
 }
 
 Settings::Batch& Settings::Batch::SetInt(std::string key, int value) {
@@ -603,7 +629,16 @@ bool Settings::Commit(const Batch& batch) {
     if (batch.empty()) return true;
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    return s.Commit(batch.changes());
+    std::vector<Change> changes;
+    for (const auto& [key, value] : batch.changes()) {
+        if (!value)
+            changes.push_back({key, std::nullopt});
+        else if (const int* n = std::get_if<int>(&*value))
+            changes.push_back({key, Value(std::in_place_index<0>, *n)});
+        else
+            changes.push_back({key, Value(std::in_place_index<2>, std::get<std::string>(*value))});
+    }
+    return s.Save(changes);
 }
 
 void Settings::Save() {

@@ -1,7 +1,10 @@
 #pragma once
 // Stored settings: a key-value store of integers, floats and strings that survives restarts
 // and crashes. SQLite in WAL mode in the persistent data folder ("settings.db"); every Set is
-// its own committed transaction, so a value written is durable and never torn.
+// its own committed transaction, so a value written is durable and never torn. When the file
+// refuses a write (a full disk, a folder gone read-only) the change waits in memory, where
+// every read sees it, and is saved (with everything else waiting, in one transaction) by the
+// first write that gets through; the player is told once that changes are not being saved.
 //
 // Any thread: every call holds one lock for its whole length, so calls from several threads
 // are simply taken in turn (a Get after a Set on another thread sees it once that Set has
@@ -30,7 +33,8 @@ public:
     static std::vector<std::string> KeysWithPrefix(std::string_view prefix);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
-    // Writes are already durable; kept for callers that ask for an explicit flush.
+    // Writes are already durable; kept for callers that ask for an explicit flush (it also
+    // tries once more to save changes still waiting).
     static void Save();
 
     // Several changes that must land together: Commit stores all of them in one transaction,
@@ -51,7 +55,8 @@ public:
     private:
         std::vector<Change> changes_;
     };
-    // False (with a logged error, and nothing of the batch stored) when the store refused it.
+    // False when the file refused it: nothing of the batch is stored yet, and all of it
+    // waits to be saved together with the next write that gets through.
     static bool Commit(const Batch& batch);
 
     // Opens (or reopens) the store at `file`; the default is persistentDataPath/settings.db.

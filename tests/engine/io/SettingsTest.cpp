@@ -2,6 +2,7 @@
 
 #include <linux/capability.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -386,6 +387,64 @@ TEST_F(SettingsTest, AWriteProtectedFileIsReadAndThePlayerToldNothingWillBeKept)
                                  std::filesystem::perm_options::add);
     ASSERT_TRUE(Settings::Open(file));
     EXPECT_EQ(Settings::GetInt("Level"), 9) << "the protected file is as it was";
+}
+
+// The file refuses writes part way through a run (a full disk; here no write may grow any
+// file): the player is told once, reads see the changes, and they are all saved, batches
+// whole, with the first change that gets through once the file can be written again.
+TEST_F(SettingsTest, ChangesTheFileRefusesWaitAndAreSavedOnceItCanBeWritten) {
+    ASSERT_TRUE(Settings::Open(file));
+    Settings::SetInt("Level", 4);
+    Settings::SetInt("Coins", 10);
+    Settings::SetString("Skin", "Classic");
+    Settings::Close();  // the child has the file to itself
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        if (!Settings::Open(file)) ::_exit(16);
+        ::signal(SIGXFSZ, SIG_IGN);  // a refused write is an error, not the end of the process
+        rlimit unlimited{};
+        ::getrlimit(RLIMIT_FSIZE, &unlimited);
+        int code = 0;
+        {
+            BillowTest::LogCapture logs;
+            rlimit none = unlimited;
+            none.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            for (int coins = 11; coins <= 20; ++coins) Settings::SetInt("Coins", coins);
+            Settings::Batch bought;
+            bought.SetInt("Coins", 2).SetInt("CharacterDesign_Fairy", 1);
+            if (Settings::Commit(bought)) code |= 1;  // must say it is not stored yet
+            Settings::DeleteKey("Skin");
+            if (Settings::GetInt("Coins") != 2 || Settings::GetInt("CharacterDesign_Fairy") != 1 ||
+                Settings::HasKey("Skin") ||
+                Settings::KeysWithPrefix("Character") !=
+                    std::vector<std::string>{"CharacterDesign_Fairy"})
+                code |= 2;
+            if (logs.Count(Engine::LogLevel::Error) != 1 ||
+                !logs.Contains(Engine::LogLevel::Error, "cannot be saved"))
+                code |= 4;
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            Settings::SetInt("Level", 5);
+            if (logs.Count(Engine::LogLevel::Error) != 1 ||
+                !logs.Contains(Engine::LogLevel::Info, "saved again"))
+                code |= 8;
+        }
+        Settings::Close();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: a refused batch reported as stored, 2: reads did not see the waiting changes, "
+           "4: not told once, 8: not told it works again";
+    Reopen();
+    EXPECT_EQ(Settings::GetInt("Level"), 5);
+    EXPECT_EQ(Settings::GetInt("Coins"), 2);
+    EXPECT_EQ(Settings::GetInt("CharacterDesign_Fairy"), 1);
+    EXPECT_FALSE(Settings::HasKey("Skin"));
 }
 
 TEST_F(SettingsTest, AnUnusableFolderIsReportedAndTheRunGoesOnInMemory) {
