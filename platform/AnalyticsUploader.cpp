@@ -61,12 +61,17 @@ bool AppendDurably(const std::string& path, const std::string& line, std::string
         *why = std::strerror(errno);
         return false;
     }
+    const off_t before = ::lseek(fd, 0, SEEK_END);
     size_t done = 0;
     while (done < line.size()) {
         ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            *why = std::strerror(errno);
+            *why = n == 0 ? "nothing written" : std::strerror(errno);
+            // A disk that fills up mid-line would leave half an event, and the next one
+            // appended after it would be unreadable with it.
+            if (done > 0 && before >= 0 && ::ftruncate(fd, before) != 0)
+                *why += " (a part of the line stays)";
             ::close(fd);
             return false;
         }
@@ -175,17 +180,41 @@ bool AnalyticsUploader::Rewrite() {
     std::error_code ec;
     if (queue_.empty()) {
         fs::remove(settings_.queueFile, ec);
+        // Nothing is missing from the file now, but a removal says nothing about whether the
+        // next write will be taken: the player is told of that by a write.
+        if (!ec) storeFailing_ = false;
         return !ec;
     }
     std::string text;
     for (const json& e : queue_) text += e.dump() + "\n";
     try {
         Engine::AssetDatabase::WriteTextAtomically(settings_.queueFile, text);
+        StoreWorks();
         return true;
     } catch (const std::exception& e) {
-        Engine::Console::LogError(std::string("Analytics queue could not be written: ") + e.what());
+        StoreFailed(e.what());
         return false;
     }
+}
+
+void AnalyticsUploader::StoreFailed(const std::string& why) {
+    // An error the first time; a disk at its last blocks takes a write now and then, and each
+    // refusal after such a one is a warning, not another error.
+    const std::string message = "Analytics events cannot be saved in " + settings_.queueFile +
+                                " (" + why +
+                                "): they are kept in memory and sent from there, and saved "
+                                "once the file can be written again";
+    if (!toldFailing_ && !toldOnce_)
+        Engine::Console::LogError(message);
+    else if (!toldFailing_)
+        Engine::Console::LogWarning(message);
+    storeFailing_ = toldFailing_ = toldOnce_ = true;
+}
+
+void AnalyticsUploader::StoreWorks() {
+    if (toldFailing_)
+        Engine::Console::Log("Analytics events are saved again in " + settings_.queueFile);
+    storeFailing_ = toldFailing_ = false;
 }
 
 // [SECTION] recording and sending
@@ -196,11 +225,19 @@ bool AnalyticsUploader::Record(std::string_view name, json params) {
                   {"time", UnixSeconds()},
                   {"params", params.is_object() ? std::move(params) : json::object()}};
     std::string why;
-    bool stored = AppendDurably(settings_.queueFile, event.dump() + "\n", &why);
-    if (!stored)
-        Engine::Console::LogError("Analytics event " + std::string(name) +
-                                  " could not be stored in " + settings_.queueFile + ": " + why);
+    const std::string line = event.dump() + "\n";
     queue_.push_back(std::move(event));
+    // After a refusal the file misses events: the whole queue is written again instead.
+    bool stored = false;
+    if (storeFailing_) {
+        stored = Rewrite();
+    } else {
+        stored = AppendDurably(settings_.queueFile, line, &why);
+        if (stored)
+            StoreWorks();
+        else
+            StoreFailed(why);
+    }
     Engine::EventLog::Write("analytics_event", {{"name", name}, {"stored", stored}});
     return stored;
 }

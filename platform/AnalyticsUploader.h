@@ -90,6 +90,9 @@ public:
 private:
     void Load();
     bool Rewrite();
+    // The queue file refused a write, or took one again: the player hears of each once.
+    void StoreFailed(const std::string& why);
+    void StoreWorks();
     void SendBatch(double timeout);
     void OnAnswer(Engine::WebRequest& request, size_t count);
 
@@ -101,6 +104,9 @@ private:
     int failures_ = 0;
     double nextAttemptAt_ = 0.0;  // Time::realtimeSinceStartup
     bool stopped_ = false;        // the collector's address is unusable: keep, do not send
+    bool storeFailing_ = false;   // the file misses events the queue holds
+    bool toldFailing_ = false;    // the player was told, and no write has been taken since
+    bool toldOnce_ = false;       // the player was told at least once
 };
 
 }  // namespace Platform

@@ -251,10 +251,17 @@ std::vector<std::string> ImpressionQueue::Load() {
 // [SECTION] changes
 
 bool ImpressionQueue::CommitLocked(Engine::Settings::Batch& batch, const char* what) {
-    if (Engine::Settings::Commit(batch)) return true;
-    Engine::Console::LogError(std::string("AdImpressionTracker :: ImpressionQueue :: cannot store "
-                                          "the queue (") +
-                              what + "); the records are kept for this run only");
+    if (Engine::Settings::Commit(batch)) {
+        refused_ = false;
+        return true;
+    }
+    // The stored settings wait with the change and have told the player; this says once
+    // what it means for the queue.
+    if (!refused_)
+        Engine::Console::LogWarning(
+            std::string("AdImpressionTracker :: ImpressionQueue :: the queue is not stored (") +
+            what + "); its records are kept and stored with the settings once they can be saved");
+    refused_ = true;
     return false;
 }
 

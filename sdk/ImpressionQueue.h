@@ -50,13 +50,15 @@ public:
     std::vector<std::string> Load();
 
     // Appends a record and stores it, together with `alongside` (changes that must land in the
-    // same transaction). False (with a logged error) when the store refused: the record is
-    // then kept in memory for this run only.
+    // same transaction). False when the store refused: the record is kept in memory, and
+    // the stored settings keep the change waiting until they can be saved (a warning says so
+    // once per refusal).
     bool Append(const nlohmann::json& record, Engine::Settings::Batch alongside = {});
     // A copy of the oldest record.
     std::optional<nlohmann::json> Front() const;
     // Removes the oldest record and stores the change. False when the queue was empty or the
-    // store refused (logged; the record is gone from memory either way).
+    // store refused (the change waits as Append's; the record is gone from memory either
+    // way).
     bool PopFront();
 
     size_t size() const;
@@ -79,6 +81,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<Segment> segments_;  // never holds an empty segment
     size_t size_ = 0;
+    bool refused_ = false;  // the last change was refused (said once)
 };
 
 }  // namespace Tessaro::HyperCasual

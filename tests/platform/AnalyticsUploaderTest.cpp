@@ -211,23 +211,36 @@ TEST_F(AnalyticsUploaderTest, ABatchTooLargeForTheCollectorIsSplit) {
     EXPECT_EQ(small.AnalyticsEvents()[19]["name"], "e19");
 }
 
-TEST_F(AnalyticsUploaderTest, AnUnwritableQueueStillSendsThisRunAndSaysSo) {
+// A queue file that cannot be written: the events still go out this run, the player is told
+// once (not once per event), and once that they are saved again when the file can be written.
+TEST_F(AnalyticsUploaderTest, AnUnwritableQueueStillSendsThisRunAndSaysSoOnce) {
     std::ofstream(backend.folder() + "/blocker") << "a file where a folder should be";
     auto settings = Settings();
     settings.queueFile = backend.folder() + "/blocker/queue.jsonl";
-    std::vector<std::string> errors;
+    std::vector<std::pair<Engine::LogLevel, std::string>> said;
     auto listen = Engine::Console::AddListener([&](Engine::LogLevel level, std::string_view m) {
-        if (level == Engine::LogLevel::Error) errors.emplace_back(m);
+        if (std::string(m).find("Analytics events") != std::string::npos)
+            said.emplace_back(level, m);
     });
     AnalyticsUploader uploader(settings);
     Engine::EngineLoop::AddSystem(&uploader);
-    EXPECT_FALSE(uploader.Record("session_start"));
+    for (const char* name : {"session_start", "level_start", "level_end"})
+        EXPECT_FALSE(uploader.Record(name));
+    ASSERT_TRUE(RunUntil([&] { return uploader.pending() == 0; }));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, Engine::LogLevel::Error);
+    EXPECT_NE(said[0].second.find("cannot be saved"), std::string::npos) << said[0].second;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"session_start", "level_start", "level_end"}));
+
+    std::filesystem::remove(backend.folder() + "/blocker");
+    std::filesystem::create_directories(backend.folder() + "/blocker");
+    ASSERT_TRUE(uploader.Record("level_start"));
     ASSERT_TRUE(RunUntil([&] { return uploader.pending() == 0; }));
     Engine::EngineLoop::RemoveSystem(&uploader);
     listen.Disconnect();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors[0].find("could not be stored"), std::string::npos) << errors[0];
-    EXPECT_EQ(Names(), (std::vector<std::string>{"session_start"}));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1].first, Engine::LogLevel::Info);
+    EXPECT_NE(said[1].second.find("saved again"), std::string::npos) << said[1].second;
 }
 
 TEST(ServiceEndpoints, BackendPointsEveryServiceAtItsRoutes) {
