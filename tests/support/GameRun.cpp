@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,8 +122,10 @@ RunningProcess::~RunningProcess() {
 bool RunningProcess::Running() {
     if (reaped_) return false;
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    rusage usage{};
+    if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return true;
     reaped_ = true;
+    maxRssKb_ = usage.ru_maxrss;
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return false;

@@ -49,12 +49,16 @@ public:
     int Wait(int timeoutSeconds);
     // The signal that ended it, 0 when it exited.
     int termSignal() const { return termSignal_; }
+    // The largest resident set it had (kB), once it ended and was waited for by Running or
+    // Wait; -1 before.
+    long maxRssKb() const { return maxRssKb_; }
 
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int exitCode_ = -1;
     int termSignal_ = 0;
+    long maxRssKb_ = -1;
 };
 
 }  // namespace BillowTest
