@@ -25,6 +25,22 @@ using Engine::Settings;
 
 namespace {
 
+// Runs `body` in a child process (which has the settings to itself) and returns what it
+// returned; -1 when the child did not exit normally.
+int InChild(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::alarm(20);
+        int code = body();
+        Settings::Close();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -355,16 +371,13 @@ TEST_F(SettingsTest, AWriteProtectedFileIsReadAndThePlayerToldNothingWillBeKept)
     std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::alarm(20);
+    const int code = InChild([&] {
         if (::geteuid() == 0) {
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             __user_cap_data_struct caps[2] = {};
-            if (::syscall(SYS_capget, &header, caps) != 0) ::_exit(10);
+            if (::syscall(SYS_capget, &header, caps) != 0) return 10;
             caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-            if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(10);
+            if (::syscall(SYS_capset, &header, caps) != 0) return 10;
         }
         BillowTest::LogCapture logs;
         int code = 0;
@@ -375,14 +388,10 @@ TEST_F(SettingsTest, AWriteProtectedFileIsReadAndThePlayerToldNothingWillBeKept)
         if (logs.Count(Engine::LogLevel::Error) != 1 ||
             !logs.Contains(Engine::LogLevel::Error, "write-protected"))
             code |= 8;
-        Settings::Close();
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened as usable, 2: stored value not read, "
-                                         "4: a change did not last the run, 8: not told once";
+        return code;
+    });
+    EXPECT_EQ(code, 0) << "1: opened as usable, 2: stored value not read, "
+                          "4: a change did not last the run, 8: not told once";
     std::filesystem::permissions(file, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     ASSERT_TRUE(Settings::Open(file));
@@ -398,48 +407,38 @@ TEST_F(SettingsTest, ChangesTheFileRefusesWaitAndAreSavedOnceItCanBeWritten) {
     Settings::SetInt("Coins", 10);
     Settings::SetString("Skin", "Classic");
     Settings::Close();  // the child has the file to itself
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::alarm(20);
-        if (!Settings::Open(file)) ::_exit(16);
+    const int code = InChild([&] {
+        if (!Settings::Open(file)) return 16;
         ::signal(SIGXFSZ, SIG_IGN);  // a refused write is an error, not the end of the process
         rlimit unlimited{};
         ::getrlimit(RLIMIT_FSIZE, &unlimited);
+        BillowTest::LogCapture logs;
+        rlimit none = unlimited;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
         int code = 0;
-        {
-            BillowTest::LogCapture logs;
-            rlimit none = unlimited;
-            none.rlim_cur = 0;
-            ::setrlimit(RLIMIT_FSIZE, &none);
-            for (int coins = 11; coins <= 20; ++coins) Settings::SetInt("Coins", coins);
-            Settings::Batch bought;
-            bought.SetInt("Coins", 2).SetInt("CharacterDesign_Fairy", 1);
-            if (Settings::Commit(bought)) code |= 1;  // must say it is not stored yet
-            Settings::DeleteKey("Skin");
-            if (Settings::GetInt("Coins") != 2 || Settings::GetInt("CharacterDesign_Fairy") != 1 ||
-                Settings::HasKey("Skin") ||
-                Settings::KeysWithPrefix("Character") !=
-                    std::vector<std::string>{"CharacterDesign_Fairy"})
-                code |= 2;
-            if (logs.Count(Engine::LogLevel::Error) != 1 ||
-                !logs.Contains(Engine::LogLevel::Error, "cannot be saved"))
-                code |= 4;
-            ::setrlimit(RLIMIT_FSIZE, &unlimited);
-            Settings::SetInt("Level", 5);
-            if (logs.Count(Engine::LogLevel::Error) != 1 ||
-                !logs.Contains(Engine::LogLevel::Info, "saved again"))
-                code |= 8;
-        }
-        Settings::Close();
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "1: a refused batch reported as stored, 2: reads did not see the waiting changes, "
-           "4: not told once, 8: not told it works again";
+        for (int coins = 11; coins <= 20; ++coins) Settings::SetInt("Coins", coins);
+        Settings::Batch bought;
+        bought.SetInt("Coins", 2).SetInt("CharacterDesign_Fairy", 1);
+        if (Settings::Commit(bought)) code |= 1;  // must say it is not stored yet
+        Settings::DeleteKey("Skin");
+        if (Settings::GetInt("Coins") != 2 || Settings::GetInt("CharacterDesign_Fairy") != 1 ||
+            Settings::HasKey("Skin") ||
+            Settings::KeysWithPrefix("Character") !=
+                std::vector<std::string>{"CharacterDesign_Fairy"})
+            code |= 2;
+        if (logs.Count(Engine::LogLevel::Error) != 1 ||
+            !logs.Contains(Engine::LogLevel::Error, "cannot be saved"))
+            code |= 4;
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        Settings::SetInt("Level", 5);
+        if (logs.Count(Engine::LogLevel::Error) != 1 ||
+            !logs.Contains(Engine::LogLevel::Info, "saved again"))
+            code |= 8;
+        return code;
+    });
+    EXPECT_EQ(code, 0) << "1: a refused batch reported as stored, 2: reads did not see the "
+                          "waiting changes, 4: not told once, 8: not told it works again";
     Reopen();
     EXPECT_EQ(Settings::GetInt("Level"), 5);
     EXPECT_EQ(Settings::GetInt("Coins"), 2);
