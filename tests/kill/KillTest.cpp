@@ -59,13 +59,6 @@ using nlohmann::json;
 
 // The price of one store unlock (the store's random unlock).
 constexpr int kUnlockPrice = 2250;
-// Adverts often: an interstitial every second level, banners, the cross promotion's own.
-const json kRemoteConfig = {{"interstitial_display_type", "interval"},
-                            {"interstitial_interval", "2"},
-                            {"banners_active", "true"},
-                            {"BannerRefreshTime", "20"},
-                            {"XpigBannerInterval", "2"},
-                            {"XpigInterstitialInterval", "3"}};
 
 long EnvOr(const char* name, long otherwise) {
     const char* v = std::getenv(name);
@@ -148,7 +141,7 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
     std::uniform_int_distribution<int> gameSeed(1, 1'000'000);
 
     BillowTest::BackendFixture backend;
-    backend.SetRemoteConfig(kRemoteConfig);
+    backend.SetRemoteConfig(BillowTest::BackendFixture::FrequentAdverts());
     const std::string dir = backend.folder() + "/game";
     const std::string data = dir + "/data", logFile = dir + "/events.jsonl",
                       errFile = dir + "/stderr.txt", before = dir + "/before";
@@ -339,10 +332,13 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
         last.Int("Level"), last.Int("Coins"), regressions, integrityFailures, queueFailures,
         errorLines, where.c_str());
     EXPECT_EQ(cycles, kills + 1);
-    // The runs must have got somewhere for the checks to mean anything.
-    EXPECT_GT(last.Int("Level"), 10);
-    EXPECT_GT(moments["level"], 0);
-    EXPECT_GT(moments["start-up"], 0);
+    // The runs must have got somewhere for the checks to mean anything, and a long series
+    // must have killed the game in each part of a run (a present is too brief to be sure of).
+    EXPECT_GE(last.Int("Level"), kills / 4);
+    if (kills >= 100) {
+        for (const char* moment : {"start-up", "level", "advert", "store", "quit"})
+            EXPECT_GT(moments[moment], 0) << "no kill came in the " << moment;
+    }
 }
 
 }  // namespace

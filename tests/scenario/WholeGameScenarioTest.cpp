@@ -38,13 +38,6 @@ bool Logged(const json& r, const std::string& text) {
     return r["type"] == "log" && r["message"].get<std::string>().find(text) != std::string::npos;
 }
 
-const json kRemoteConfig = {{"interstitial_display_type", "interval"},
-                            {"interstitial_interval", "2"},
-                            {"banners_active", "true"},
-                            {"BannerRefreshTime", "20"},
-                            {"XpigBannerInterval", "2"},
-                            {"XpigInterstitialInterval", "3"}};
-
 struct GameRun {
     std::unique_ptr<BillowTest::BackendFixture> backend;
     std::vector<json> log;
@@ -57,7 +50,7 @@ GameRun Play(std::vector<std::string> extra, const std::vector<std::string>& fau
     BillowTest::BackendFixture::Options o;
     o.faults = faults;
     run.backend = std::make_unique<BillowTest::BackendFixture>(o);
-    run.backend->SetRemoteConfig(kRemoteConfig);
+    run.backend->SetRemoteConfig(BillowTest::BackendFixture::FrequentAdverts());
     const std::string dir = run.backend->folder() + "/game";
     std::vector<std::string> args = {"--headless",  "--backend",   run.backend->url(),
                                      "--seed",      "4",           "--data-dir",

@@ -188,6 +188,15 @@ void BackendFixture::SetOffline(bool offline) {
     server_->SetOffline(offline);
 }
 
+nlohmann::json BackendFixture::FrequentAdverts() {
+    return {{"interstitial_display_type", "interval"},
+            {"interstitial_interval", "2"},
+            {"banners_active", "true"},
+            {"BannerRefreshTime", "20"},
+            {"XpigBannerInterval", "2"},
+            {"XpigInterstitialInterval", "3"}};
+}
+
 void BackendFixture::SetRemoteConfig(const nlohmann::json& document) {
     std::string why;
     if (!server_->SetRemoteConfig(document.dump(), &why)) throw std::invalid_argument(why);

@@ -90,6 +90,9 @@ public:
     void SetOffline(bool offline);
     // Serves this remote configuration document in place of remote-config.json.
     void SetRemoteConfig(const nlohmann::json& document);
+    // A remote configuration with adverts often: an interstitial every second level, banners
+    // refreshed every 20 s, the cross promotion's banner every 2nd and interstitial every 3rd.
+    static nlohmann::json FrequentAdverts();
     // Forgets what arrived, the faults and the overrides.
     void Reset();
 
