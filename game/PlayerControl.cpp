@@ -247,11 +247,13 @@ void PlayerControl::FixedUpdate() {
             if (anim && anim->isActiveAndEnabled()) anim->SetFloat("ArmsUp", armUpValue);
             const Vector3 own = transform()->position();
             RaycastHit hit;
+            bool overGap = false;
             if (!Physics::Raycast(own + Vector3::Up() * 0.1f, Vector3::Down(), hit, 10.0f,
                                   kGroundMask)) {
                 SetAnimBool("Twirling", true);
                 SetAnimBool("FlyingUp", false);
                 SetFloating(true);
+                overGap = true;
             } else if (own.y - hit.point.y - 0.1f > 0.1f) {
                 if (v.y < 4.0f) {
                     SetAnimBool("Twirling", true);
@@ -261,7 +263,10 @@ void PlayerControl::FixedUpdate() {
                     SetFloating(false);
                 }
             }
-            if (doKillForwardVelocity && !blowBack_) {
+            // Over a gap with her run stopped (she met the face of the track beyond), the push
+            // forward would hold her against it by friction for ever: she drops instead.
+            const bool againstAFace = overGap && v.z < 0.5f * velocityForward;
+            if (doKillForwardVelocity && !blowBack_ && !againstAFace) {
                 rb->AddForce(forward * -v.z, ForceMode::VelocityChange);
                 const bool afterFan = skirt && skirt->FansHitSinceLastLeftGround() >= 1;
                 rb->AddForce(forward * (afterFan ? 10.0f : velocityForward),

@@ -190,6 +190,22 @@ TEST_F(PlayerTest, SlidersOnARailHoldTheSlideSpeed) {
     }
 }
 
+// Fallen into a gap short of the next stretch of track, she runs into its face: she drops to
+// the death below instead of being held up there for ever by the push forward (a level that
+// never ended).
+TEST_F(PlayerTest, AgainstTheTracksFaceOverAGapSheFalls) {
+    // The ground ends at z 150; she sinks half a unit over the four-unit gap and meets the
+    // next stretch's face.
+    auto* next = Engine::GameObject::Create("Next Track");
+    next->SetLayer(9);
+    next->transform()->SetPosition({0, -0.5f, 164});
+    next->AddComponent<Engine::BoxCollider>()->SetSize({10, 1, 20});
+    player->SetCurrentState(State::Moving);
+    RunFrames(60 * 20);
+    EXPECT_LT(player->Rigidbody()->position().z, 154.0f) << "she did not get over the gap";
+    EXPECT_LT(player->Rigidbody()->position().y, -3.0f) << "held against the face at z " << player->Rigidbody()->position().z;
+}
+
 // The rail grind loops exactly while she slides, once per slide, and stops on every way out:
 // off the rail, over the finish line, a death, and the player going away in a reload.
 TEST_F(PlayerTest, TheRailGrindSoundsOnlyWhileSliding) {
