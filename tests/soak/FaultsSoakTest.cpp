@@ -228,7 +228,7 @@ protected:
     std::string dir, data;
 };
 
-// The backend goes away for four levels and comes back: nothing the game sent in that time is
+// The backend goes away for twelve levels and comes back: nothing the game sent in that time is
 // lost or sent twice, and the game never stops.
 TEST_F(FaultsSoak, TheBackendStopsAndStartsAgain) {
     Outcome o = Play(GameArgs(), [&](int level, pid_t) {
@@ -257,7 +257,7 @@ TEST_F(FaultsSoak, TheBackendStopsAndStartsAgain) {
               << " impression_sends_refused=" << refused << std::endl;
 }
 
-// The data folder turns read-only for four levels (files and folders alike), then writable
+// The data folder turns read-only for twelve levels (files and folders alike), then writable
 // again.
 TEST_F(FaultsSoak, TheDataFolderTurnsReadOnly) {
     std::vector<std::string> command = GameArgs();
@@ -288,7 +288,7 @@ TEST_F(FaultsSoak, TheDataFolderTurnsReadOnly) {
                "read_only");
 }
 
-// The disk fills up for four levels (a small file system of its own holds the data folder),
+// The disk fills up for twelve levels (a small file system of its own holds the data folder),
 // then space is freed again.
 TEST_F(FaultsSoak, TheDiskFillsUp) {
     const std::string unshare = Unshare();
