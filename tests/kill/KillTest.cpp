@@ -1,6 +1,7 @@
 // The game killed (SIGKILL) at random moments of autoplay runs, all on one data folder, with
 // the backend on loopback so impressions, analytics and the remote configuration are in flight
-// when the kill comes. After every kill the folder must be as sound as a clean exit leaves it:
+// when the kill comes (half the impression deliveries fail, so records wait in the queue). After
+// every kill the folder must be as sound as a clean exit leaves it:
 //
 // - the next start is clean: no error line in any run's output;
 // - the stored settings pass SQLite's integrity check;
@@ -140,7 +141,10 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
     std::uniform_int_distribution<int> quitDelayMs(0, 80);  // a quit takes some 60 ms
     std::uniform_int_distribution<int> gameSeed(1, 1'000'000);
 
-    BillowTest::BackendFixture backend;
+    // Half the impression deliveries fail, so records wait in the queue when the kills come.
+    BillowTest::BackendFixture::Options backendOptions;
+    backendOptions.faults = {"impressions:status=503,rate=0.5,seed=" + std::to_string(seed)};
+    BillowTest::BackendFixture backend(backendOptions);
     backend.SetRemoteConfig(BillowTest::BackendFixture::FrequentAdverts());
     const std::string dir = backend.folder() + "/game";
     const std::string data = dir + "/data", logFile = dir + "/events.jsonl",
@@ -154,6 +158,8 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
     std::map<std::string, int> moments;
     long cycles = 0, killed = 0, ranOut = 0;
     size_t regressions = 0, integrityFailures = 0, queueFailures = 0, errorLines = 0;
+    // How much the queue checks had to read: stored impression arrays, analytics lines.
+    size_t impressionQueuesSeen = 0, analyticsLinesSeen = 0;
     const auto start = std::chrono::steady_clock::now();
 
     // After the kills one more run, never killed, must play a level and exit by itself.
@@ -279,6 +285,7 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
         // records as the game wrote them.
         for (const auto& [key, value] : stored.values) {
             if (key != "MP_IMP_LIST" && key.rfind("MP_IMP_LIST.", 0) != 0) continue;
+            ++impressionQueuesSeen;
             const json queue = value.is_string()
                                    ? json::parse(value.get<std::string>(), nullptr, false)
                                    : json(json::value_t::discarded);
@@ -295,7 +302,9 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
         {
             std::ifstream in(data + "/analytics/queue.jsonl");
             for (std::string line; std::getline(in, line);) {
-                if (line.empty() || json::parse(line, nullptr, false).is_object()) continue;
+                if (line.empty()) continue;
+                ++analyticsLinesSeen;
+                if (json::parse(line, nullptr, false).is_object()) continue;
                 ++queueFailures;
                 ADD_FAILURE() << "analytics queue line does not parse: " << line.substr(0, 200);
             }
@@ -327,10 +336,11 @@ TEST(KillRuns, KilledAtRandomMomentsTheGameStartsCleanAndKeepsWhatItFinished) {
     std::printf(
         "figures: kill runs (seed %u): %ld kills in %ld cycles (%ld ran to their end), wall "
         "%.0f s, mean %.2f s per cycle, levels reached %d (coins %d), regressions %zu, integrity "
-        "failures %zu, queue parse failures %zu, unexpected error lines %zu; moments: %s\n",
+        "failures %zu, queue parse failures %zu (of %zu impression arrays and %zu analytics lines "
+        "read), unexpected error lines %zu; moments: %s\n",
         seed, killed, cycles, ranOut, seconds, cycles ? seconds / double(cycles) : 0.0,
         last.Int("Level"), last.Int("Coins"), regressions, integrityFailures, queueFailures,
-        errorLines, where.c_str());
+        impressionQueuesSeen, analyticsLinesSeen, errorLines, where.c_str());
     EXPECT_EQ(cycles, kills + 1);
     // The runs must have got somewhere for the checks to mean anything, and a long series
     // must have killed the game in each part of a run (a present is too brief to be sure of).
