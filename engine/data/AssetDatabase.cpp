@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -151,6 +153,39 @@ void AssetDatabase::WriteTextAtomically(const std::string& fullPath, std::string
         throw ContentError(fullPath, "", what + ": " + ec.message());
 }
 
+namespace {
+
+// A run killed between creating its temporary file and the rename leaves the temporary
+// behind, and the next name is always a fresh one: without a sweep they pile up. The first
+// write of a file in a run removes the temporaries of it that are older than a minute (a
+// younger one may be another process's write in progress).
+void RemoveLeftTemporaries(const std::string& fullPath) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(fullPath).second) return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path target(fullPath);
+    const std::string prefix = target.filename().string() + ".tmp.";
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code ec;
+    fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
+                              ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // mkostemp's names: the prefix and six characters.
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || it->last_write_time(statError) > cutoff || statError)
+            continue;
+        fs::remove(it->path(), statError);
+    }
+}
+
+}  // namespace
+
 std::error_code AssetDatabase::WriteFileAtomically(const std::string& fullPath,
                                                    std::string_view text, std::string* what) {
     {
@@ -189,6 +224,7 @@ std::error_code AssetDatabase::WriteFileAtomically(const std::string& fullPath,
     if (::close(fd) != 0) return failure("writing failed", tmp);
     if (::rename(tmp.c_str(), fullPath.c_str()) != 0)
         return failure("cannot replace the file", tmp);
+    RemoveLeftTemporaries(fullPath);
     // The folder is synced too, so that the new name survives a power cut.
     const std::string folder = std::filesystem::path(fullPath).parent_path().string();
     if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

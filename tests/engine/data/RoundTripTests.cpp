@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "DataTestSupport.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -9,6 +15,7 @@
 #include "engine/data/Instantiate.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneFile.h"
+#include "support/Process.h"
 
 namespace DataTest {
 namespace {
@@ -197,6 +204,32 @@ TEST_F(RoundTrip, DataAssetWithAssetReference) {
     EXPECT_EQ(copy->label, "top");
     EXPECT_EQ(copy->tint, top->tint);
     EXPECT_EQ(copy->fallback, top->fallback);
+}
+
+// A killed run leaves its temporary file beside the target; the next run's first write of that
+// file removes it once it is old, but not one young enough to be another writer's.
+TEST(AtomicWrite, RemovesTemporariesAKilledRunLeftButNotFreshOnes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = BillowTest::MakeTempDir("billow-atomic-");
+    const fs::path target = dir / "queue.jsonl";
+    const fs::path old = dir / "queue.jsonl.tmp.Ab12Cd", fresh = dir / "queue.jsonl.tmp.Xy34Zw",
+                   other = dir / "other.jsonl.tmp.Ab12Cd";
+    for (const fs::path& p : {old, fresh, other}) std::ofstream(p) << "half a file";
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(old, longAgo);
+    fs::last_write_time(other, longAgo);
+    AssetDatabase::WriteTextAtomically(target.string(), "whole\n");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other));  // another file's temporary is that file's to sweep
+    std::ifstream in(target);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "whole");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+    EXPECT_EQ(left.size(), 3u);  // the file, the fresh and the other temporary
+    fs::remove_all(dir);
 }
 
 }  // namespace
