@@ -953,6 +953,28 @@ def windows_png():
     return png
 
 
+def write_files(texts, binary, check):
+    """Writes the generated files (texts and bytes, by path under content/) that differ from
+    what is there; with `check`, writes nothing and names them instead. The exit status."""
+    differ = []
+    for path, text in list(texts.items()) + list(binary.items()):
+        full = os.path.join(ROOT, path)
+        data = text.encode() if isinstance(text, str) else text
+        old = open(full, "rb").read() if os.path.exists(full) else None
+        if old != data:
+            differ.append(path)
+            if not check:
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "wb") as f:
+                    f.write(data)
+    if check:
+        for p in differ:
+            print("differs: content/" + p)
+        return 1 if differ else 0
+    print("wrote %d files (%d changed)" % (len(texts) + len(binary), len(differ)))
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--check", action="store_true")
@@ -978,23 +1000,7 @@ def main():
            {"level": "levels/Tutorial.prefab.json"}, {"level": "levels/SpecialLevel.prefab.json"})
     layer_matrix()
     binary = {"textures/BuildingWindows.png": windows_png()}
-    differ = []
-    for path, text in list(files.items()) + list(binary.items()):
-        full = os.path.join(ROOT, path)
-        data = text.encode() if isinstance(text, str) else text
-        old = open(full, "rb").read() if os.path.exists(full) else None
-        if old != data:
-            differ.append(path)
-            if not args.check:
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "wb") as f:
-                    f.write(data)
-    if args.check:
-        for p in differ:
-            print("differs: content/" + p)
-        return 1 if differ else 0
-    print("wrote %d files (%d changed)" % (len(files) + len(binary), len(differ)))
-    return 0
+    return write_files(files, binary, args.check)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,6 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.join(HERE, "..", "content")
 files = {}
 binary = {}
 
@@ -872,22 +871,7 @@ def main():
     store_display()
     skin_manager(skirts, designs)
     ui_scene()
-    differ = []
-    for path, data in [(p, t.encode()) for p, t in files.items()] + list(binary.items()):
-        full = os.path.join(ROOT, path)
-        old = open(full, "rb").read() if os.path.exists(full) else None
-        if old != data:
-            differ.append(path)
-            if not args.check:
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "wb") as f:
-                    f.write(data)
-    if args.check:
-        for p in differ:
-            print("differs: content/" + p)
-        return 1 if differ else 0
-    print("wrote %d files (%d changed)" % (len(files) + len(binary), len(differ)))
-    return 0
+    return mc["write_files"](files, binary, args.check)
 
 
 if __name__ == "__main__":
