@@ -47,10 +47,10 @@ std::vector<int> Statuses(BackendFixture& backend, int n) {
 }
 
 TEST(BackendFaults, TheSameSeedFailsTheSameRequests) {
-    const std::string spec = "remote-config:status=503,rate=0.3,seed=42";
+    const std::string ruleText = "remote-config:status=503,rate=0.3,seed=42";
     BackendFixture a, b;
-    a.SetFault(spec);
-    b.SetFault(spec);
+    a.SetFault(ruleText);
+    b.SetFault(ruleText);
     std::vector<int> first = Statuses(a, 200), second = Statuses(b, 200);
     EXPECT_EQ(first, second);
     long failed = std::count(first.begin(), first.end(), 503);

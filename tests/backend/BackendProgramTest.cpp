@@ -28,7 +28,7 @@ namespace {
 
 TEST(BackendProgram, FaultsOnTheCommandLineAreCheckedKeyByKey) {
     struct Case {
-        const char* spec;
+        const char* ruleText;
         bool ok;
     };
     const Case cases[] = {
@@ -49,9 +49,9 @@ TEST(BackendProgram, FaultsOnTheCommandLineAreCheckedKeyByKey) {
         {"impressions:mood=grumpy", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.ruleText);
         std::string why;
-        auto rule = Backend::FaultRule::Parse(c.spec, &why);
+        auto rule = Backend::FaultRule::Parse(c.ruleText, &why);
         EXPECT_EQ(rule.has_value(), c.ok) << why;
         if (!c.ok) {
             EXPECT_FALSE(why.empty());

@@ -94,10 +94,10 @@ BackendFixture::BackendFixture(Options options) {
         config.maxBodyBytes = options.maxBodyBytes;
         config.threads = options.threads;
         config.keepAliveSeconds = options.keepAliveSeconds;
-        for (const std::string& spec : options.faults) {
+        for (const std::string& ruleText : options.faults) {
             std::string why;
-            auto rule = Backend::FaultRule::Parse(spec, &why);
-            if (!rule) throw std::invalid_argument(spec + ": " + why);
+            auto rule = Backend::FaultRule::Parse(ruleText, &why);
+            if (!rule) throw std::invalid_argument(ruleText + ": " + why);
             config.faults.push_back(*rule);
         }
         if (options.tls) {
@@ -174,10 +174,11 @@ bool BackendFixture::WaitForReceived(std::string_view kind, size_t count,
     return server_->received().WaitForCount(kind, count, limit);
 }
 
-void BackendFixture::SetFault(const std::string& spec) {
+void BackendFixture::SetFault(const std::string& ruleText) {
     std::string why;
-    auto rule = Backend::FaultRule::Parse(spec, &why);
-    if (!rule || !server_->SetFault(*rule, &why)) throw std::invalid_argument(spec + ": " + why);
+    auto rule = Backend::FaultRule::Parse(ruleText, &why);
+    if (!rule || !server_->SetFault(*rule, &why))
+        throw std::invalid_argument(ruleText + ": " + why);
 }
 
 void BackendFixture::ClearFaults() {

@@ -84,7 +84,7 @@ public:
                          std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
     // Puts a fault in force ("ROUTE:key=value,..."); throws std::invalid_argument on a bad one.
-    void SetFault(const std::string& spec);
+    void SetFault(const std::string& ruleText);
     void ClearFaults();
     // Refuses connections until set back; returns once it took effect.
     void SetOffline(bool offline);

@@ -116,13 +116,13 @@ std::optional<FaultRule> FaultRule::FromJson(const json& j, std::string* error) 
     return r;
 }
 
-std::optional<FaultRule> FaultRule::Parse(std::string_view spec, std::string* error) {
-    size_t colon = spec.find(':');
+std::optional<FaultRule> FaultRule::Parse(std::string_view ruleText, std::string* error) {
+    size_t colon = ruleText.find(':');
     if (colon == std::string_view::npos)
         return Refuse(error, "a fault is written ROUTE:key=value[,key=value...]");
     FaultRule r;
-    r.route = std::string(spec.substr(0, colon));
-    std::string_view rest = spec.substr(colon + 1);
+    r.route = std::string(ruleText.substr(0, colon));
+    std::string_view rest = ruleText.substr(colon + 1);
     if (rest.empty()) return Refuse(error, "a fault needs at least one key=value");
     while (!rest.empty()) {
         size_t comma = rest.find(',');

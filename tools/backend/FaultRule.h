@@ -55,7 +55,7 @@ struct FaultRule {
     nlohmann::json ToJson() const;
     // Both refuse unknown keys and values out of range, with a message in `error`.
     static std::optional<FaultRule> FromJson(const nlohmann::json& j, std::string* error);
-    static std::optional<FaultRule> Parse(std::string_view spec, std::string* error);
+    static std::optional<FaultRule> Parse(std::string_view ruleText, std::string* error);
     // A request body: one rule's JSON object or an array of them, all taken or none.
     static std::optional<std::vector<FaultRule>> ParseList(std::string_view body,
                                                            std::string* error);

@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--log-requests", config.logRequests, "Print one line per request on stderr");
     try {
         cli.parse(argc, argv);
-        for (const std::string& spec : faults) {
+        for (const std::string& ruleText : faults) {
             std::string why;
-            auto rule = Backend::FaultRule::Parse(spec, &why);
-            if (!rule) throw CLI::ValidationError("--fault", spec + ": " + why);
+            auto rule = Backend::FaultRule::Parse(ruleText, &why);
+            if (!rule) throw CLI::ValidationError("--fault", ruleText + ": " + why);
             config.faults.push_back(*rule);
         }
     } catch (const CLI::ParseError& e) {
